@@ -1,0 +1,115 @@
+#pragma once
+// TApdComPort: the serial port the interface link is built on, a QSerialPort behind the
+// operations the link relies on: numbered COM ports, two-byte data triggers with rising
+// handles, a characters-available event that the handler drains with GetChar, and opening
+// failures told apart (no port chosen, bad port, anything else).
+//
+// Thread rule: a port lives on the user-interface thread; its handlers run there.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QSerialPort;
+
+namespace tessary {
+
+// COM number -> device path. On Windows "COMn"; elsewhere the system's serial ports plus
+// the map in TESSARY_PORTS ("5=/path/a,6=/path/b"), which wins for the numbers it names.
+class PortTable {
+public:
+    static constexpr int PortCount = 50;
+    // Empty when n is outside 1..PortCount or not mapped.
+    static QString devicePath(int n);
+    // Whether COM n exists and can be opened now (opened and closed again at once).
+    static bool canOpen(int n);
+};
+
+// Why an opening failed. `className` and `message` make up the text the link shows for
+// `Other` ("<className> error raised, with message : <message>").
+struct PortOpenError {
+    enum class Kind { BadId, NoPortSelected, Other } kind = Kind::Other;
+    QString className;
+    QString message;
+};
+
+// Asked when a port with number 0 is opened while prompting is on: the available COM
+// numbers in, the chosen one out (0 = the user closed the prompt without a choice).
+// The application installs a dialog; without one the prompt counts as cancelled.
+using PortPrompt = std::function<int(const QList<int>& availablePorts)>;
+void setPortPrompt(PortPrompt prompt);
+
+class TApdComPort : public QObject {
+    Q_OBJECT
+
+public:
+    using TriggerHandler = std::function<void(TApdComPort& port, int handle)>;
+    using AvailHandler = std::function<void(TApdComPort& port, int count)>;
+    using LostHandler = std::function<void(TApdComPort& port)>;
+
+    explicit TApdComPort(QObject* owner = nullptr);
+    ~TApdComPort() override;
+
+    // The first two characters are the card marker in log lines.
+    QString Name;
+    int Baud = 38400;
+    int DataBits = 8;
+    int StopBits = 1;
+    bool ParityNone = true;
+    int InSize = 32768;
+    int ComNumber = 0; // 0 = not chosen
+    bool PromptForPort = false;
+    bool AutoOpen = false;
+
+    // With ComNumber 0 and PromptForPort set, the port prompt chooses the number first.
+    // Errors: NoPortSelected (prompt cancelled or none to choose from), BadId (the number
+    // names no port), Other (the system refused; message from the system).
+    std::optional<PortOpenError> Open();
+    void Close();
+    bool isOpen() const;
+
+    // Writes the bytes in order; false when the port is closed or the write failed.
+    bool PutString(const QByteArray& bytes);
+    // The next received byte the current characters-available event announced.
+    char GetChar();
+
+    // Handles rise by 8 per registration on this port (the first is 8), never reused.
+    int AddDataTrigger(const QByteArray& sequence, bool ignoreCase);
+    void RemoveTrigger(int handle);
+    void RemoveAllTriggers();
+
+    // Received bytes are announced in order: for each matched trigger sequence, one
+    // characters-available call covering the bytes up to and including it, then the
+    // trigger call; bytes after the last match get a characters-available call of their
+    // own. A sequence split across reads still matches.
+    void setAvailHandler(AvailHandler handler) { m_onAvail = std::move(handler); }
+    void setTriggerHandler(TriggerHandler handler) { m_onTrigger = std::move(handler); }
+    // The device went away while open (read or resource error): the port is already
+    // closed when this runs.
+    void setLostHandler(LostHandler handler) { m_onLost = std::move(handler); }
+
+private:
+    struct Trigger {
+        int handle;
+        QByteArray sequence;
+        bool ignoreCase;
+        int matched; // bytes of the sequence matched so far
+    };
+    void readIncoming();
+    void announce(qsizetype from, qsizetype to);
+
+    QSerialPort* m_serial;
+    QList<Trigger> m_triggers;
+    int m_lastHandle = 0;
+    QByteArray m_pending;    // bytes read, not yet announced
+    QByteArray m_announced;  // bytes announced to the current handler call
+    qsizetype m_readPos = 0; // GetChar position in m_announced
+    AvailHandler m_onAvail;
+    TriggerHandler m_onTrigger;
+    LostHandler m_onLost;
+};
+
+} // namespace tessary
