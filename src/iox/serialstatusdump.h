@@ -7,10 +7,12 @@
 // Thread rule: queues, listeners and the port table are touched on the user-interface
 // thread only; the dispatcher thread only asks that thread to deliver and then sleeps.
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QWaitCondition>
 #include <atomic>
 #include <functional>
 
@@ -22,7 +24,9 @@ class TThreadMsgDispatcher : public QThread {
     Q_OBJECT
 public:
     explicit TThreadMsgDispatcher(QObject* parent = nullptr);
-    // Called on the user-interface thread.
+    ~TThreadMsgDispatcher() override;
+    // Called on the user-interface thread. terminateAndWait runs the hand-over the thread
+    // may be blocked in while it waits, so it never deadlocks.
     void suspend();
     void resume();
     void terminateAndWait();
@@ -35,8 +39,13 @@ protected:
     void run() override;
 
 private:
+    void handOver();
+
     std::atomic<bool> m_suspended{false};
     std::atomic<bool> m_stop{false};
+    bool m_handingOver = false; // user-interface thread only
+    QMutex m_sleepMutex;        // guards the waits on m_wake against lost wake-ups
+    QWaitCondition m_wake;
 };
 
 class TAvailablePorts {
@@ -64,6 +73,7 @@ public:
     static void LogDataIn(const TApdComPort* CP, const QString& AMsg);
 
     static void SetDispatcherSpeed(int ASleepMils);
+    // Applied when ADelta >= 1 - base and the period stays at least 1 ms.
     static void applyDeltaToDispatcherSpeed(int ADelta);
     static int getDispatcherSleepInterval(); // -1 without a dispatcher
 
@@ -85,7 +95,8 @@ public:
     static int secondAvailablePort(); // 0 when none
     // A port for a slot that must avoid `otherSlotPort` (<= 0: nothing to avoid); 0 when none.
     static int automaticPort(int otherSlotPort);
-    // Marks each of COM1..COM50 "1" or "0" in the port table; the available names.
+    // Marks each of COM1..COM50 "1" or "0" in the port table; the name of its first entry
+    // ("UCOM"), then the names of the available ports.
     static QStringList scanPortTable();
 
     // One dispatcher pass, run on the user-interface thread (the thread's hand-over; tests

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -18,7 +19,11 @@ class QSerialPort;
 namespace tessary {
 
 // COM number -> device path. On Windows "COMn"; elsewhere the system's serial ports plus
-// the map in TESSARY_PORTS ("5=/path/a,6=/path/b"), which wins for the numbers it names.
+// the map in TESSARY_PORTS ("5=/path/a,6=/path/b"), which wins for the numbers it names
+// ("3=" hides COM3; entries that are not "<1..50>=<path>" are ignored). System ports keep
+// stable numbers: /dev/ttyS<k> is COM k+1 (k < 19), ttyUSB<k> COM 20+k (k < 15), ttyACM<k>
+// COM 35+k (k < 16); other system ports get no number. Any path may be mapped, so
+// pseudo-terminals and links to them can play a port.
 class PortTable {
 public:
     static constexpr int PortCount = 50;
@@ -71,12 +76,15 @@ public:
     void Close();
     bool isOpen() const;
 
-    // Writes the bytes in order; false when the port is closed or the write failed.
+    // Writes the bytes in order; false when the port is closed or the write failed (the
+    // port is then closed; the caller handles it as a lost connection, the lost handler
+    // does not run for it).
     bool PutString(const QByteArray& bytes);
     // The next received byte the current characters-available event announced.
     char GetChar();
 
     // Handles rise by 8 per registration on this port (the first is 8), never reused.
+    // An empty sequence registers nothing and gives 0.
     int AddDataTrigger(const QByteArray& sequence, bool ignoreCase);
     void RemoveTrigger(int handle);
     void RemoveAllTriggers();
@@ -96,17 +104,28 @@ private:
         int handle;
         QByteArray sequence;
         bool ignoreCase;
-        int matched; // bytes of the sequence matched so far
+        qsizetype matched; // bytes of the sequence matched so far
     };
     void readIncoming();
-    void announce(qsizetype from, qsizetype to);
+    void deliver(const QPointer<TApdComPort>& alive);
+    void announce(qsizetype count, const QPointer<TApdComPort>& alive);
+    bool hasTrigger(int handle) const;
+    void serialError(int error);
+    void deviceLost();
+    void resetReceiving();
 
     QSerialPort* m_serial;
     QList<Trigger> m_triggers;
     int m_lastHandle = 0;
-    QByteArray m_pending;    // bytes read, not yet announced
-    QByteArray m_announced;  // bytes announced to the current handler call
-    qsizetype m_readPos = 0; // GetChar position in m_announced
+    QByteArray m_pending;      // bytes read, not yet announced
+    qsizetype m_scanned = 0;   // bytes of m_pending already fed to the triggers
+    QByteArray m_announced;    // bytes announced to the current handler call
+    qsizetype m_readPos = 0;   // GetChar position in m_announced
+    quint64 m_session = 0;     // rises at every open and close: stale matches are dropped
+    bool m_delivering = false; // bytes read meanwhile wait in m_pending for the running pass
+    bool m_writing = false;    // a write error inside PutString is its result, not a loss
+    bool m_writeFailed = false;
+    bool m_lossPending = false; // the loss is handled from the event loop (see serialError)
     AvailHandler m_onAvail;
     TriggerHandler m_onTrigger;
     LostHandler m_onLost;
