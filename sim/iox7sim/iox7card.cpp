@@ -108,9 +108,9 @@ int watchdogLineOf(const RigWiring& wiring) {
 }
 
 Iox7Card::Iox7Card(RigModel& rig, Iox7CardConfig config)
-    : m_rig(rig), m_config(config), m_countBase(8, 0.0) {
+    : m_rig(&rig), m_config(config), m_countBase(8, 0.0) {
     for (int line = 0; line < 8; ++line)
-        m_countBase[std::size_t(line)] = m_rig.pulseCount(rigLine(line));
+        m_countBase[std::size_t(line)] = m_rig->pulseCount(rigLine(line));
 }
 
 QByteArray Iox7Card::identification(Iox7Model model, int cardNumber) {
@@ -156,11 +156,21 @@ QByteArray Iox7Card::receive(QByteArrayView bytes) {
 }
 
 QByteArray Iox7Card::poll() {
-    if (m_scanEndS < 0.0 || m_rig.timeS() < m_scanEndS)
+    if (m_scanEndS < 0.0 || m_rig->timeS() < m_scanEndS)
         return {};
     m_scanEndS = -1.0;
     const QByteArray payload = QByteArrayLiteral("HSEND") + QByteArray::number(m_scanEnd);
     return reply(payload, ScanFinished);
+}
+
+void Iox7Card::powerDown() {
+    for (int line = 0; line < 2 * 8; ++line)
+        m_rig->setDigitalOutput(rigLine(line), false);
+    if (m_config.watchdogLine >= 0)
+        m_rig->setDigitalOutput(m_config.watchdogLine, false);
+    for (int output = 0; output < card::AnalogueOutputCount; ++output)
+        m_rig->setAnalogueOutputVolts(rigChannel(output), 0.0);
+    *this = Iox7Card(*m_rig, m_config);
 }
 
 QByteArray Iox7Card::ignore() {
@@ -228,18 +238,18 @@ QByteArray Iox7Card::execute(QByteArrayView c) {
 
 double Iox7Card::inputVolts(int input, bool singleEnded) {
     if (singleEnded)
-        return m_rig.analogueInputVolts(rigChannel(input));
+        return m_rig->analogueInputVolts(rigChannel(input));
     if (input >= DifferentialInputs)
         return 0.0;
-    return m_rig.analogueInputVolts(rigChannel(input)) -
-           m_rig.analogueInputVolts(rigChannel(input + DifferentialInputs));
+    return m_rig->analogueInputVolts(rigChannel(input)) -
+           m_rig->analogueInputVolts(rigChannel(input + DifferentialInputs));
 }
 
 int Iox7Card::inputByte(int byteIndex) const {
     int byte = 0;
     for (int bit = 0; bit < 8; ++bit) {
         const int line = rigLine(8 * byteIndex + bit);
-        if (line < RigModel::DigitalLines && m_rig.digitalInput(line))
+        if (line < RigModel::DigitalLines && m_rig->digitalInput(line))
             byte |= 1 << bit;
     }
     return byte;
@@ -256,7 +266,7 @@ QByteArray Iox7Card::analogueRecords() {
 QByteArray Iox7Card::frequencyCount(int line) {
     // Whole pulses since the last count on this input; the part of a pulse carries over.
     double& base = m_countBase[std::size_t(line)];
-    const double count = std::floor(m_rig.pulseCount(rigLine(line)) - base);
+    const double count = std::floor(m_rig->pulseCount(rigLine(line)) - base);
     base += count;
     return reply(int(std::max(count, 0.0)), FrequencyCount);
 }
@@ -270,7 +280,7 @@ QByteArray Iox7Card::setAnalogueOutput(int output, QByteArrayView value) {
     const int v = negative ? -*magnitude : *magnitude;
     if (v < -card::RawZero || v > card::RawFullScale - card::RawZero)
         return ignore();
-    m_rig.setAnalogueOutputVolts(rigChannel(output), v / card::CountsPerVolt);
+    m_rig->setAnalogueOutputVolts(rigChannel(output), v / card::CountsPerVolt);
     return reply(value, offsetType(AnalogueOutputAck, output));
 }
 
@@ -283,7 +293,7 @@ QByteArray Iox7Card::setOutputByte(int byteIndex, int value, char ack) {
             line = watchdog;
         else if (line == watchdog)
             continue; // that line belongs to the watchdog relay
-        m_rig.setDigitalOutput(line, (value >> bit) & 1);
+        m_rig->setDigitalOutput(line, (value >> bit) & 1);
     }
     return reply(value, ack);
 }
@@ -325,7 +335,7 @@ QByteArray Iox7Card::startScan(QByteArrayView kind, QByteArrayView arguments) {
     m_scanInputs[0] = ch1;
     m_scanInputs[1] = ch2;
     m_scanEnd = ScanFirstPosition + 2 * PositionsPerReading * samples;
-    m_scanEndS = m_rig.timeS() + count * intervalS;
+    m_scanEndS = m_rig->timeS() + count * intervalS;
     return reply(QByteArrayView(), ScanStarted);
 }
 
@@ -343,7 +353,7 @@ QByteArray Iox7Card::transfer(int start, int count) {
 
 QByteArray Iox7Card::inverter(QByteArrayView frame) {
     // No inverter, a damaged frame or another station: nothing answers.
-    const QByteArray answer = m_rig.inverter().answer(frame);
+    const QByteArray answer = m_rig->inverter().answer(frame);
     return answer.isEmpty() ? QByteArray() : reply(answer, InverterReply);
 }
 

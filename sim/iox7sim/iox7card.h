@@ -59,6 +59,9 @@ public:
     QByteArray receive(QByteArrayView bytes);
     // Replies that fell due by the rig's time.
     QByteArray poll();
+    // USB power lost: the card's lines and outputs let go, every setting is back to its
+    // power-on state and a running scan is gone.
+    void powerDown();
 
     // The identification payload: printable text with the model tag at 1-based positions
     // length - 6 .. length - 3 and the card number at length - 1.
@@ -88,7 +91,7 @@ private:
     double inputVolts(int input, bool singleEnded);
     int inputByte(int byteIndex) const;
 
-    RigModel& m_rig;
+    RigModel* m_rig; // never null
     Iox7CardConfig m_config;
     QByteArray m_pending;
     bool m_singleEnded = true; // until told otherwise by IM1
