@@ -52,6 +52,15 @@ private:
     TTableForm& m_table;
 };
 
+// Print follows the active view; a view that cannot print ignores it.
+void printActiveView(const TMaster& master) {
+    QWidget* view = master.child(master.ActiveForm);
+    if (auto* graph = qobject_cast<TGraphForm*>(view))
+        graph->PrintForm();
+    else if (auto* table = qobject_cast<TTableForm*>(view))
+        table->PrintForm();
+}
+
 } // namespace
 
 RigWindows::RigWindows() = default;
@@ -68,6 +77,7 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
         auto* form = new TGraphForm;
         *graph = form;
         form->setFormatWindow(*format);
+        form->showHelp = [&master](const QString& topic) { master.ShowHelp(false, topic); };
         master.addChild(form, TMaster::FormGraph)->showMaximized();
         if (!config.Using_Graph)
             return;
@@ -89,6 +99,7 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
         master.setCommandHandler(Cmd::RenameSheet, [table] { table->ChangeSheetName(); });
         master.setCommandHandler(Cmd::Iterate, [table] { table->Iterate_Table_Data(); });
         master.setUnsavedResultsQuery([table] { return table->AnyUnsaved(); });
+        master.setCommandHandler(Cmd::Print, [&master] { printActiveView(master); });
     };
     startup.diagram = [&windows, graph, simulate = commandLine.simulate](TMaster& master,
                                                                          TRigConfig& config) {

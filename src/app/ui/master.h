@@ -162,6 +162,11 @@ public:
     // contents. Without it the help commands stay disabled.
     using HelpHandler = std::function<void(bool rigHelp, const QString& topic)>;
     void setHelpHandler(HelpHandler handler);
+    // Help asked for by another window (a dialog's Help button); nothing without a handler.
+    void ShowHelp(bool rigHelp, const QString& topic) const {
+        if (FHelp)
+            FHelp(rigHelp, topic);
+    }
 
     QString panelText(int panel) const;
     QString featurePanelText(const QString& labelId) const; // "" when the panel does not exist
