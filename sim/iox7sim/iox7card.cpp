@@ -170,7 +170,9 @@ void Iox7Card::powerDown() {
         m_rig->setDigitalOutput(m_config.watchdogLine, false);
     for (int output = 0; output < card::AnalogueOutputCount; ++output)
         m_rig->setAnalogueOutputVolts(rigChannel(output), 0.0);
+    const int ignored = m_ignored; // the simulator's own tally, not the card's state
     *this = Iox7Card(*m_rig, m_config);
+    m_ignored = ignored;
 }
 
 QByteArray Iox7Card::ignore() {

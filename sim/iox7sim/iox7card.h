@@ -71,7 +71,8 @@ public:
     bool singleEnded() const { return m_singleEnded; }
     int filter() const { return m_filter; }
     bool scanning() const { return m_scanEndS >= 0.0; }
-    // Commands answered with nothing because they were unknown, malformed or out of range.
+    // Commands answered with nothing because they were unknown, malformed or out of range
+    // (a tally for the simulator's user: it survives powerDown()).
     int ignoredCommands() const { return m_ignored; }
 
 private:

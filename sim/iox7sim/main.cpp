@@ -233,6 +233,16 @@ public:
 
     bool plugged() const { return m_lines.front()->port.plugged(); }
 
+    // What the program sent that no card understood: worth a look when a link misbehaves.
+    void reportIgnored() const {
+        for (const auto& line : m_lines) {
+            if (const int n = line->card.ignoredCommands(); n > 0)
+                complain(QStringLiteral("%1 ignored %2 unknown or malformed commands")
+                             .arg(QString::fromLocal8Bit(line->port.linkPath()))
+                             .arg(n));
+        }
+    }
+
     void tick(qint64 now) {
         m_rig.step(double(std::min(now - m_lastStepMs, MaxStepMs)) / 1000.0);
         m_lastStepMs = now;
@@ -317,6 +327,7 @@ int run(const Options& o) {
             while (::read(signalFd, &info, sizeof info) == ssize_t(sizeof info)) {
                 const auto sig = int(info.ssi_signo);
                 if (sig == SIGTERM || sig == SIGINT) {
+                    device.reportIgnored();
                     device.unplug();
                     return 0;
                 }

@@ -207,7 +207,9 @@ TEST(Iox7Card, OutputsDriveTheRig) {
     EXPECT_DOUBLE_EQ(rig.analogueOutputVolts(1), -300 / card::CountsPerVolt);
     EXPECT_DOUBLE_EQ(rig.analogueOutputVolts(102), 100 / card::CountsPerVolt);
 
+    master.receive("IM1\r");
     master.powerDown();
+    EXPECT_EQ(parse(master.receive("IA\r")).size(), 16u) << "single-ended again";
     EXPECT_FALSE(rig.digitalOutput(0));
     EXPECT_EQ(rig.analogueOutputVolts(1), 0.0);
     EXPECT_EQ(rig.analogueOutputVolts(102), 100 / card::CountsPerVolt) << "slave untouched";
@@ -519,6 +521,26 @@ TEST_F(Executable, ServesCardsUnplugsReplugsAndCleansUp) {
     EXPECT_EQ(sim.exitCode(), 0);
     EXPECT_FALSE(exists(master));
     EXPECT_FALSE(exists(slave));
+}
+
+// Faults shape the bytes on the line, not what they say.
+TEST_F(Executable, FaultsKeepRepliesWhole) {
+    const QString master = dir.filePath(QStringLiteral("com5"));
+    start({QStringLiteral("--master"), master, QStringLiteral("--garbage"), QStringLiteral("1"),
+           QStringLiteral("--split"), QStringLiteral("--merge"), QStringLiteral("--delay"),
+           QStringLiteral("50"), QStringLiteral("--vanish-after"), QStringLiteral("0"),
+           QStringLiteral("--vanish-for"), QStringLiteral("100")});
+    ASSERT_TRUE(waitForLine(sim, "ready"));
+    ASSERT_TRUE(waitForLine(sim, "unplugged"));
+    ASSERT_TRUE(waitForLine(sim, "plugged"));
+    const int fd = openLine(master);
+    ASSERT_GE(fd, 0);
+    const QByteArray id = r("FW3.20:IOX7:0;", 0x9D);
+    const QByteArray got = ask(fd, "COR\r", 0x9D);
+    ::close(fd);
+    EXPECT_TRUE(got.endsWith(id)) << got.toHex().toStdString();
+    EXPECT_GT(got.size(), id.size()) << "garbage in front";
+    EXPECT_EQ(got.count('\r'), 1);
 }
 
 TEST_F(Executable, ReplacesALinkButNeverAFile) {
