@@ -20,7 +20,7 @@ const QString kRigs = QStringLiteral(TESSARY_BINARY_DIR "/rigs/");
 
 // Data-source sheet columns.
 enum DatasrcCol { Code = 1, Column, Channel, Initial, DataX, DataY, LabelX, LabelY };
-// Codes of the kinds whose value the sheets rely on.
+// Codes of the data-source sheet (column 1).
 enum SourceCode {
     Fixed = 1,
     Clock = 2,
@@ -29,12 +29,36 @@ enum SourceCode {
     ManualIn = 5,
     SampleNo = 6,
     Note = 7,
+    Option = 8,
     AnalogueOut = 9,
     Frame = 10,
     DigitalOut = 11,
     DigitalIn = 12,
+    Conductivity = 14,
+    Heater = 17,
+    LevelBar = 18,
+    LevelSwitches = 19,
+    TwoState = 20,
+    Gate = 21,
+    RemoteSetPoint = 24,
+    Sliding = 25,
+    Dac = 29,
+    ReZero = 30,
+    Store = 31,
+    MaxHold = 32,
     Switch = 33,
+    ScaledBar = 35,
+    StoreOffset = 40,
+    Warning = 41,
 };
+
+// Kinds that read a channel through its calibration row; outputs are keyed -(channel + 1).
+bool calibratedInput(int code) {
+    return code == AnalogueIn || code == Conductivity;
+}
+bool calibratedOutput(int code) {
+    return code == AnalogueOut || code == Heater || code == RemoteSetPoint || code == Dac;
+}
 
 wb::Workbook load(const QString& relative) {
     wb::Workbook book;
@@ -119,7 +143,7 @@ TEST(Rigs, EverySheetSourceBecameAReadableWorkbook) {
         EXPECT_GT(book.sheet(1).lastRow(), 0) << qPrintable(vts);
         ++sheets;
     }
-    EXPECT_EQ(sheets, 12); // heatex 7 (two of them the co-current exercise's), flowbench 5
+    EXPECT_EQ(sheets, 13); // heatex 7 (two of them the co-current exercise's), flowbench 6
 }
 
 // The results table takes its layout from the run sheet: headings, widths, hidden columns and
@@ -166,14 +190,21 @@ TEST(Rigs, DataSourceRowsAgreeWithTheOtherSheets) {
             ASSERT_TRUE(code >= 1 && code <= 41) << qPrintable(at);
             const int col = int(ds.number(r, Column));
             EXPECT_TRUE(col >= 0 && col <= columns) << qPrintable(at);
-            if (col > 0 && code != Fixed) {
-                EXPECT_FALSE(written.contains(col)) << qPrintable(at) << " shares column " << col;
-                EXPECT_FALSE(run.isFormula(2, col)) << qPrintable(at) << " overwrites a formula";
-                written.insert(col);
+            // A fixed value is the run sheet's own cell; a warning light only reads its column.
+            if (col > 0 && code != Fixed && code != Warning) {
+                // A store holds two columns side by side.
+                for (int c = col; c <= (code == Store ? col + 1 : col); ++c) {
+                    EXPECT_FALSE(written.contains(c)) << qPrintable(at) << " shares column " << c;
+                    EXPECT_FALSE(run.isFormula(2, c)) << qPrintable(at) << " overwrites a formula";
+                    written.insert(c);
+                }
             }
-            if (code == AnalogueIn || code == AnalogueOut) {
+            if (code == Warning) {
+                EXPECT_TRUE(run.isFormula(2, col)) << qPrintable(at) << " watches a formula";
+            }
+            if (calibratedInput(code) || calibratedOutput(code)) {
                 const int ch = int(ds.number(r, Channel));
-                const int key = code == AnalogueOut ? -(ch + 1) : ch;
+                const int key = calibratedOutput(code) ? -(ch + 1) : ch;
                 int found = 0;
                 for (int k = 1; k <= iox.lastRow() && found == 0; ++k) {
                     if (int(iox.number(k, 1)) == key)
@@ -187,13 +218,44 @@ TEST(Rigs, DataSourceRowsAgreeWithTheOtherSheets) {
                     EXPECT_GT(iox.number(found, 2 * p + 1), iox.number(found, 2 * p - 1)) << key;
                 }
             }
-            const int right = code == Frame || code == Switch ? int(ds.number(r, LabelX))
-                                                              : int(ds.number(r, DataX));
-            const int bottom = code == Frame || code == Switch ? int(ds.number(r, LabelY))
-                                                               : int(ds.number(r, DataY));
-            EXPECT_TRUE(right <= 800 && bottom <= 560) << qPrintable(at) << " is off the drawing";
+            // Variable images load their pictures from the config folder: the long label's,
+            // and the sliding picture's cover named by the short label.
+            if (code == LevelBar || code == LevelSwitches || code == TwoState || code == Sliding ||
+                code == ScaledBar) {
+                QStringList pictures{ds.text(r, 9)};
+                if (code == Sliding)
+                    pictures << ds.text(r, 10);
+                for (const QString& picture : pictures) {
+                    EXPECT_FALSE(QImage(kRigs + rig + u"config/" + picture).isNull())
+                        << qPrintable(at) << ": picture " << qPrintable(picture);
+                }
+            }
+            // Boxes sit at the data position; frames, radio groups and pictures reach to the
+            // label position.
+            for (const int x : {int(ds.number(r, DataX)), int(ds.number(r, LabelX))})
+                EXPECT_TRUE(x >= 0 && x <= 800) << qPrintable(at) << " is off the drawing";
+            for (const int y : {int(ds.number(r, DataY)), int(ds.number(r, LabelY))})
+                EXPECT_TRUE(y >= 0 && y <= 560) << qPrintable(at) << " is off the drawing";
         }
     }
+}
+
+// The sample rigs between them show every kind of source a rig sheet can hold, except the
+// TDC offset of the engine rigs: neither bench has an angle to offset.
+TEST(Rigs, EveryKindOfSourceAppearsInASampleRig) {
+    QSet<int> used;
+    for (const Exercise& e : kExercises) {
+        const wb::Workbook book = load(QLatin1String(e.rig) + u'/' + QLatin1String(e.datasrc));
+        const wb::Sheet& ds = book.sheet(1);
+        for (int r = 1; r <= ds.lastRow(); ++r)
+            used.insert(int(ds.number(r, Code)));
+    }
+    // Codes 13, 23 and 26 to 28, 37, 38 are the controller, SCADA, timing and capture kinds.
+    const int kinds[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 14, 15, 16, 17, 18,
+                         19, 20, 21, 22, 24, 25, 29, 30, 31, 32, 33, 34, 35, 36, 39, 41};
+    for (const int kind : kinds)
+        EXPECT_TRUE(used.contains(kind)) << "no sample rig uses code " << kind;
+    EXPECT_FALSE(used.contains(StoreOffset));
 }
 
 // Readings written where the sources write them, the rest as the program writes it.
@@ -216,13 +278,29 @@ void writeLiveRow(const wb::Sheet& ds, wb::Sheet& run, const std::map<int, doubl
         case Note:
             run.setText(2, col, QStringLiteral("steady"));
             break;
+        case Option:
+            run.setText(2, col, ds.text(r, 9).section(u',', 0, 0));
+            break;
+        case Store:
+            run.setNumber(2, col, 9999.0);
+            run.setNumber(2, col + 1, 9999.0);
+            break;
         case AnalogueIn:
+        case Conductivity:
         case AnalogueOut:
+        case Heater:
+        case RemoteSetPoint:
+        case Dac:
         case ManualIn:
+        case Gate:
+        case ReZero:
+        case MaxHold:
         case DigitalOut:
         case DigitalIn: {
-            // An input's initial value only asks for a Zero button; the others start there.
-            const double start = code == AnalogueIn ? 0.0 : ds.number(r, Initial);
+            // An input's initial value only asks for a Zero button; the others start there
+            // (a tare or a maximum from 0).
+            const bool reading = calibratedInput(code) || code == ReZero || code == MaxHold;
+            const double start = reading ? 0.0 : ds.number(r, Initial);
             const auto it = readings.find(col);
             run.setNumber(2, col, it != readings.end() ? it->second : start);
             break;
@@ -240,7 +318,8 @@ struct Situation {
 };
 
 // Heat exchanger columns: 4..11 T1..T8 (°C), 12 F1, 13 F2 (L/min), 14 heater, 15 pump (%).
-// Flow bench columns: 3 flow (L/min), 4 pressure drop (mbar), 5 temperature (°C).
+// Flow bench columns: 3 flow (L/min), 4 pressure drop (mbar), 5 temperature (°C), 18
+// conductivity (µS/cm), 20 the pressure drop's zero (mbar).
 const Situation kSituations[] = {
     {"heatex",
      "cold start, nothing flowing",
@@ -272,7 +351,8 @@ const Situation kSituations[] = {
       {13, 0}}},
     {"flowbench", "pump stopped", {{3, 0}, {4, 0}, {5, 20}}},
     {"flowbench", "steady flow", {{3, 1}, {4, 150}, {5, 20}}},
-    {"flowbench", "pressure below zero after zeroing", {{3, 0.02}, {4, -0.5}, {5, 0}}},
+    {"flowbench", "pressure below zero after zeroing", {{3, 0.02}, {4, -0.5}, {5, 0}, {20, 3}}},
+    {"flowbench", "cell at the ends of its range", {{3, 2}, {4, 500}, {5, 50}, {18, 2000}}},
 };
 
 TEST(Rigs, LiveRowsShowNoErrorValue) {
@@ -359,17 +439,18 @@ TEST(Rigs, HeatExchangerEqualEndDifferencesTakeTheLimit) {
 
 // 1 L/min through a 3 mm bore: v = (1/60000 m³/s)/(π·0.0015² m²) = 2.35785 m/s;
 // μ(20 °C) = 0.02414·10^(247.8/153.15) = 1.00175 mPa s; Re = 1000·2.35785·3/1.00175 = 7061.2;
-// f = 2·d·Δp/(ρ·L·v²) = 2·0.003·15000/(1000·0.5·2.35785²) = 0.032377; Blasius 0.316/Re^0.25 =
-// 0.034472.
+// Δp 150 mbar read, 2 mbar of it the cell's zero: f = 2·d·Δp/(ρ·L·v²) =
+// 2·0.003·14800/(1000·0.4·2.35785²) = 0.039932; Blasius 0.316/Re^0.25 = 0.034472;
+// head 148 mbar = 1.508665 m of water.
 TEST(Rigs, FlowBenchHandWorkedCase) {
-    const wb::Workbook book = runWith(kExercises[2], {{3, 1}, {4, 150}, {5, 20}});
+    const wb::Workbook book = runWith(kExercises[2], {{3, 1}, {4, 150}, {5, 20}, {20, 2}});
     const wb::Sheet& run = book.sheet(1);
     EXPECT_NEAR(live(run, "J2"), 2.357851, 1e-6);
     EXPECT_NEAR(live(run, "K2"), 1.001749, 1e-6);
     EXPECT_NEAR(live(run, "L2"), 7061.20, 1e-2);
-    EXPECT_NEAR(live(run, "M2"), 0.0323772, 1e-7);
+    EXPECT_NEAR(live(run, "M2"), 0.0399319, 1e-7);
     EXPECT_NEAR(live(run, "O2"), 0.0344721, 1e-7);
-    EXPECT_NEAR(live(run, "P2"), 1.529052, 1e-6);
+    EXPECT_NEAR(live(run, "P2"), 1.508665, 1e-6);
 }
 
 } // namespace
