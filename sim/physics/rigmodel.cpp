@@ -12,6 +12,12 @@ constexpr double LevelSwitchFraction = 1.0 / 3.0;
 constexpr int MuxEnableLine = 4; // low selects the multiplexer; lines 0..3 carry its address
 constexpr int MultiplexedBase = 16;
 constexpr double FlowSwitchLpm = 0.2;
+constexpr double LevelHighFraction = 2.0 / 3.0;
+constexpr int HeaterTopStep = 255;
+constexpr double HeaterStepPercent = 100.0 / 256.0;
+constexpr int DacBits = 12;
+constexpr double VesselDrainLps = 0.5;
+constexpr double ConductivityAt25C = 450.0; // mains water, microsiemens per cm
 
 template <typename Wires, typename Key>
 auto findWire(const Wires& wires, Key Wires::value_type::*member, Key key) {
@@ -39,6 +45,10 @@ void RigModel::step(double dtS) {
         return;
     applyOutputs();
     m_physics.step(dtS);
+    // The vessel fills from the test pipe while its dump valve is shut, up to its overflow.
+    m_vesselL = collecting() ? std::min(m_vesselL + m_physics.hotFlowLpm() / 60.0 * dtS,
+                                        m_wiring.vesselLitres)
+                             : std::max(m_vesselL - VesselDrainLps * dtS, 0.0);
     const double perSecond = m_wiring.pulsesPerLitre / 60.0 * dtS;
     m_hotPulses += m_physics.hotFlowLpm() * perSecond;
     m_coldPulses += m_physics.coldFlowLpm() * perSecond;
@@ -67,9 +77,11 @@ void RigModel::applyOutputs() {
     const auto supply = findWire(dout, &DigitalOutputWire::function, OutputFunction::ColdSupply);
 
     HeatExchangerInputs& in = m_physics.inputs();
-    in.heaterDemand = drive(Actuator::HeaterPower, OutputFunction::HeaterOn);
+    in.heaterDemand = m_wiring.heaterRaiseLine >= 0
+                          ? double(m_heaterSteps) / HeaterTopStep
+                          : drive(Actuator::HeaterPower, OutputFunction::HeaterOn);
     in.heaterEnabled = m_level >= LevelSwitchFraction && !watchdogTripped();
-    in.hotPumpSpeed = drive(Actuator::PumpSpeed, OutputFunction::PumpOn);
+    in.hotPumpSpeed = drive(Actuator::PumpSpeed, OutputFunction::PumpOn) * m_valve;
     // Mains water reaches the exchanger only through its solenoid valve.
     in.coldValve = supply != dout.end() && m_do[std::size_t(supply->line)] ? m_handValve : 0.0;
     const auto co = findWire(dout, &DigitalOutputWire::function, OutputFunction::CoCurrent);
@@ -107,8 +119,40 @@ double RigModel::sensorValue(Sensor sensor) const {
         return p.coldFlowLpm();
     case Sensor::PipePressureDrop:
         return pipePressureDropMbar();
+    case Sensor::HeaterSetting:
+        return m_heaterSteps * HeaterStepPercent;
+    case Sensor::Conductivity:
+        return ConductivityAt25C * (1.0 + 0.02 * (p.loopC() - 25.0));
+    case Sensor::CollectedVolume:
+        return m_vesselL;
     }
     return 0.0;
+}
+
+bool RigModel::collecting() const {
+    const auto& ao = m_wiring.analogueOutputs;
+    const auto valve = findWire(ao, &AnalogueOutputWire::actuator, Actuator::CollectValve);
+    return valve != ao.end() &&
+           m_aoVolts[std::size_t(outputIndex(valve->channel))] > FullScaleVolts / 2;
+}
+
+// Edges on the lines that carry pulse trains or a serial DAC.
+void RigModel::lineChanged(int line, bool on) {
+    const RigWiring& w = m_wiring;
+    // Every change of a heater line is one step; switching both lines on together cancels.
+    if (line == w.heaterRaiseLine)
+        m_heaterSteps = std::min(m_heaterSteps + 1, HeaterTopStep);
+    else if (line == w.heaterLowerLine)
+        m_heaterSteps = std::max(m_heaterSteps - 1, 0);
+    if (w.valveDacClockLine < 0 || !on)
+        return;
+    if (line == w.valveDacClockLine && line + 1 < DigitalLines) {
+        m_dacShift = (m_dacShift << 1) | (m_do[std::size_t(line + 1)] ? 1U : 0U);
+    } else if (line == w.valveDacClockLine + 2) {
+        // Fail-open: the valve closes in proportion to the value.
+        const std::uint32_t first = m_dacShift & ((1U << DacBits) - 1);
+        m_valve = 1.0 - double(first) / double((1U << DacBits) - 1);
+    }
 }
 
 double RigModel::pipePressureDropMbar() const {
@@ -174,9 +218,12 @@ void RigModel::setDigitalOutput(int line, bool on) {
         return;
     const auto& dout = m_wiring.digitalOutputs;
     const auto watchdog = findWire(dout, &DigitalOutputWire::function, OutputFunction::Watchdog);
-    if (watchdog != dout.end() && watchdog->line == line && m_do[std::size_t(line)] != on)
+    const bool changed = m_do[std::size_t(line)] != on;
+    if (watchdog != dout.end() && watchdog->line == line && changed)
         m_lastWatchdogChangeS = timeS();
     m_do[std::size_t(line)] = on;
+    if (changed)
+        lineChanged(line, on);
     applyOutputs();
 }
 
@@ -204,6 +251,10 @@ bool RigModel::digitalInput(int line) const {
     switch (w->function) {
     case InputFunction::LevelOk:
         return m_level >= LevelSwitchFraction;
+    case InputFunction::LevelHigh:
+        return m_level >= LevelHighFraction;
+    case InputFunction::VesselIdle:
+        return !collecting() || m_vesselL >= m_wiring.vesselLitres;
     case InputFunction::ColdFlowSwitch:
         return m_physics.coldFlowLpm() >= FlowSwitchLpm;
     case InputFunction::HotFlowPulse:

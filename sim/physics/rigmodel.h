@@ -35,9 +35,16 @@ enum class Sensor {
     HotFlow,          // pumped loop, litres per minute
     ColdFlow,         // mains water, litres per minute
     PipePressureDrop, // friction bench: mbar across the test pipe's tappings
+    HeaterSetting,    // stepped heater controller's setting, percent
+    Conductivity,     // loop water, microsiemens per cm (rises 2 % per kelvin)
+    CollectedVolume,  // measuring vessel, litres
 };
 
-enum class Actuator { HeaterPower, PumpSpeed }; // 0 V = 0, 5 V = full
+enum class Actuator {
+    HeaterPower,  // 0 V = 0, 5 V = full
+    PumpSpeed,    // 0 V = 0, 5 V = full
+    CollectValve, // measuring vessel: above half scale its dump valve shuts and it fills
+};
 
 enum class OutputFunction {
     PumpOn,     // pump supply; the speed comes from its analogue output
@@ -45,6 +52,7 @@ enum class OutputFunction {
     ColdSupply, // mains solenoid valve ahead of the hand valve
     CoCurrent,  // changeover valves: on = cold enters at end A, off = at end B
     Watchdog,   // toggled by the program; once seen, the heater drops out when it stops
+    DrainValve, // opens the loop to the drain; no effect on the readings
 };
 
 enum class InputFunction {
@@ -52,6 +60,8 @@ enum class InputFunction {
     ColdFlowSwitch, // closed while cold water flows
     HotFlowPulse,   // flow meters' pulse trains
     ColdFlowPulse,
+    LevelHigh,  // tank level switch: closed while the tank is two thirds full or more
+    VesselIdle, // measuring vessel: open only while it fills
 };
 
 // A sensor's characteristic: (sensor value, volts) points in ascending order, straight
@@ -86,6 +96,16 @@ struct RigWiring {
     double pulsesPerLitre = 4500; // flow meters
     double testPipeBoreMm = 0.0;  // friction bench: test pipe in the pumped loop
     double testPipeLengthM = 0.0; // between the pressure tappings
+    // A heater whose power setting (256 steps) moves one step up on each change of the raise
+    // line and one step down on each change of the lower line; -1: no such heater. It takes
+    // precedence over a HeaterPower output.
+    int heaterRaiseLine = -1;
+    int heaterLowerLine = -1;
+    // A 12-bit serial DAC clocked on this line, data on the next, latched on the one after;
+    // the first DAC's value (the last 12 bits clocked in) closes the control valve in the
+    // pumped loop in proportion. The valve is open until a value is latched. -1: no valve.
+    int valveDacClockLine = -1;
+    double vesselLitres = 2.0; // measuring vessel's capacity
 };
 
 // The heat exchanger's wiring (rigs/heatex): the same channels as its data-source sheet.
@@ -138,9 +158,14 @@ public:
     // The program's watchdog line has not changed for this long: the heater drops out.
     static constexpr double WatchdogTimeoutS = 5.0;
     bool watchdogTripped() const;
+    // The stepped heater's setting (0..255) and the control valve's opening (0..1).
+    int heaterSteps() const { return m_heaterSteps; }
+    double valveOpening() const { return m_valve; }
 
 private:
     void applyOutputs();
+    void lineChanged(int line, bool on);
+    bool collecting() const;
     double pipePressureDropMbar() const;
     static int outputIndex(int channel); // 0..7, or -1 for a channel that is not an output
 
@@ -155,6 +180,10 @@ private:
     double m_lastWatchdogChangeS = -1.0; // never seen
     double m_hotPulses = 0.0;
     double m_coldPulses = 0.0;
+    int m_heaterSteps = 0;
+    double m_valve = 1.0;
+    std::uint32_t m_dacShift = 0;
+    double m_vesselL = 0.0;
 };
 
 } // namespace tessary::sim

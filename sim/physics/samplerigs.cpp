@@ -53,18 +53,34 @@ RigWiring heatexWiring() {
 }
 
 // The pipe friction bench: the pumped loop through a 3 mm test pipe with a differential
-// pressure cell across tappings 0.4 m apart; no heater, no cold stream.
+// pressure cell across tappings 0.4 m apart; no cold stream. A control valve set by a
+// serial DAC on lines 1..3 throttles the loop; a sump heater is stepped by pulses on lines
+// 6 (raise) and 7 (lower) and reads its setting back on input 2; a measuring vessel
+// collects the test pipe's water while output 1 shuts its dump valve (input 0 opens while
+// it fills); two level switches watch the sump; a conductivity cell sits in the sump.
 RigSetup flowbenchSetup() {
     RigSetup s;
     s.params.hotFlowMaxLpm = 2.0;
+    s.params.loopMassKg = 30.0; // the sump: the heater warms it by about 1 K a minute
     RigWiring& w = s.wiring;
     w.analogueInputs = {
         {0, Sensor::HotFlow, {{0, 0.1}, {0.5, 1.35}, {1, 2.6}, {1.5, 3.85}, {2, 5}}},
         {1, Sensor::PipePressureDrop, {{0, 0}, {100, 1}, {250, 2.5}, {500, 5}}},
-        {2, Sensor::LoopTemperature, {{0, 0}, {25, 2.5}, {50, 5}}},
+        {2, Sensor::HeaterSetting, {{0, 0}, {100, 5}}},
+        {3, Sensor::LoopTemperature, {{0, 0}, {25, 2.5}, {50, 5}}},
+        {4, Sensor::Conductivity, {{0, 0}, {2000, 5}}},
+        {5, Sensor::CollectedVolume, {{0, 0}, {2.5, 5}}},
     };
-    w.analogueOutputs = {{0, Actuator::PumpSpeed}};
-    w.digitalOutputs = {{0, OutputFunction::PumpOn}};
+    w.analogueOutputs = {{0, Actuator::PumpSpeed}, {1, Actuator::CollectValve}};
+    w.digitalOutputs = {{0, OutputFunction::PumpOn}, {4, OutputFunction::DrainValve}};
+    w.digitalInputs = {
+        {0, InputFunction::VesselIdle},
+        {1, InputFunction::LevelOk},
+        {2, InputFunction::LevelHigh},
+    };
+    w.heaterRaiseLine = 6;
+    w.heaterLowerLine = 7;
+    w.valveDacClockLine = 1;
     w.testPipeBoreMm = 3.0;
     w.testPipeLengthM = 0.4;
     return s;
