@@ -1,6 +1,7 @@
 #include "iox/iox.h"
 
 #include "app/core/rigcfg.h"
+#include "iox/comportex.h"
 #include "iox/ioxtexts.h"
 #include "platform/services/clock.h"
 #include "platform/services/messages.h"
@@ -38,6 +39,8 @@ TKwIOX::TKwIOX(TRigConfig& config, std::unique_ptr<CardDriver> driver, QObject* 
     ConfirmDigitals();
     ReadParametersFromRig();
     IOXStatus = iox::Closed;
+    m_collector.setCompleted(
+        [this](int samples) { Q_EMIT windowMessage(iox::WM_HS_DATA_RETRIEVED, samples); });
 }
 
 TKwIOX::~TKwIOX() {
@@ -251,6 +254,8 @@ void TKwIOX::SetTransfer() {
 }
 
 void TKwIOX::SetFilter() {
+    if (FvComIOActive)
+        setFilterVCom();
     if (!FLegIOActive)
         return;
     if (!writeRam(MainHandle, c::MemFilterSetup, 0))
@@ -299,8 +304,13 @@ void TKwIOX::filterInto(qint16& stored, int raw) const {
 }
 
 void TKwIOX::SampleNow() {
-    if (!FLegIOActive)
-        return;
+    if (FLegIOActive)
+        sampleLegacy();
+    if (FvComIOActive)
+        sampleVCom();
+}
+
+void TKwIOX::sampleLegacy() {
     openIfClosed();
     if (!PortsOpen || GettingBurst) {
         std::fill_n(Digitals.begin(), 8, false);

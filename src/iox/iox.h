@@ -4,12 +4,17 @@
 // the card-driver seam with synchronous I/O-control requests. Device errors never raise:
 // the link is closed, a short text goes to the main window's status bar (panel 3 for the
 // main card, panel 4 for the expansion card) and the next operation that needs the link
-// opens it again. The virtual COM path plugs in beside it and is switched by
-// FLegIOActive / FvComIOActive.
+// opens it again. The virtual COM path (iox_vcom*.cpp) sits beside it: one or two serial
+// ports, text commands out, replies back as log lines through the dispatcher
+// (TAvailablePorts); FLegIOActive / FvComIOActive say which path is active.
 //
 // Thread rule: every member is touched on the user-interface thread only.
 
+#include "iox/datatriggers.h"
+#include "iox/hscollector.h"
+#include "iox/serialcommands.h"
 #include "platform/carddriver/carddriver.h"
+#include "platform/serial/comport.h"
 
 #include <QObject>
 #include <QString>
@@ -17,12 +22,25 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace tessary {
 
 class TRigConfig;
+class TApdComPortEx;
 
 enum class TDeviceType { fast, slow, none };
+
+// A frequency source that takes each count the virtual COM link delivers.
+class TFrequencyReader {
+public:
+    virtual void updateFrqCallBack(int AFrq) = 0;
+    // The next count is wanted (FgetNewFrq).
+    virtual void reSetFrequencyReader() = 0;
+
+protected:
+    ~TFrequencyReader() = default;
+};
 
 class TKwIOX : public QObject {
     Q_OBJECT
@@ -95,6 +113,84 @@ public:
     bool LegIOActive() const { return FLegIOActive; }
     bool vcomIOActive() const { return FvComIOActive; }
 
+    // ---- Virtual COM link ----
+    // Whether the main window's connect button itself asked for the connection (a prompt
+    // may then be shown); not set: never.
+    void setUserClickedForComms(std::function<bool()> query) { m_userClicked = std::move(query); }
+    // Whether the main window is leaving for another exercise (changes the question asked
+    // before the link is left); not set: never.
+    void setChangingExercise(std::function<bool()> query) { m_changingExercise = std::move(query); }
+    // The ports given on the command line (-1: none).
+    void setPreAssignedPorts(int comM, int comS);
+    // "lastcom_m" / "lastcom_s" into FlastPortValCOMm / FlastPortValCOMs (-1 when missing)
+    // and FtryAutoComConnect set: the next connection uses the remembered ports.
+    void loadRememberedPorts();
+
+    void switchIOtoIOXVComMaster();
+    // Closes the slave slot when it holds a port, else connects the slave.
+    void switchIOtoIOXVComSlave();
+    void ActivateIOXVComAux();
+    // Leaves the link for the legacy path; unless forced, asks first (No keeps the link).
+    void switchIOtoLegacyDriver(bool AForce);
+    // Dispatcher listeners: one incoming / outgoing log line.
+    void LogDataIn(const QString& AData);
+    void LogDataOut(const QString& AData);
+    // "ms152123" -> code 152, Role 1, crdmrk "ms", Data "123"; a line shorter than five
+    // characters or with a code that is not a number gives code -1.
+    static void SplitCodeAndData(const QString& AData, int& code, int& Role, QString& crdmrk,
+                                 QString& Data);
+    // "ms" 1, "sl" 2, anything else 0.
+    static int CardMarkerToCardRole(const QString& cardmrk);
+    // The master port back in logging mode (data triggers, dispatcher); opens the gate.
+    void SetVComLoggingMode();
+    // Reopens the master port through the port prompt.
+    void TryToRestoreLogManually();
+    void listAvailableComPorts();
+    void reSetFrequencyReaders();
+    void registerFrequencyReader(TFrequencyReader* reader);
+    void unregisterFrequencyReader(TFrequencyReader* reader);
+    // "¦COMm=5¦COMs=-1": the ports in use, for a restart of the program.
+    QString getParsedVComPortsValues() const;
+    void stopFrequencySampling() { FisFrequencySamplingOn = false; }
+    void startFrequencySampling() { FisFrequencySamplingOn = true; }
+    // Inverter frame through an IOX7 master, sent unchanged.
+    void ToInverter_COM(const QByteArray& text);
+    // Starts a high-speed scan on the master card; the collector gets the stream and
+    // "WM_HS_DATA_RETRIEVED" is posted when it is complete.
+    void getScopeScan(TScopeCnfg& ScopeCnfg);
+    THS_data_SerialConnector& HSCollector() { return m_collector; }
+
+    bool vComPortOpen() const;
+    bool vComPortOpenAux() const;
+    int vcomPortMaster() const; // number of the port named "ms", -1 when none
+    int vcomPortSlave() const;
+    QString vcomPortMasterStr() const { return QString::number(vcomPortMaster()); }
+    QString vcomPortSlaveStr() const { return QString::number(vcomPortSlave()); }
+    bool isIOX7() const { return FisIOX7; }
+    bool isIOX7mode() const;
+    bool queryIOX7automatically() const;
+    TIOXInputMode IOXimMaster() const { return fIOXimMaster; }
+    TIOXInputMode IOXimSlave() const { return fIOXimSlave; }
+    TCaptureID CaptureApparatus() const { return F_CaptureApparatus; }
+    bool vComMasterIOXided() const { return FvComMasterIOXided; }
+    bool vComSlaveIOXAuxided() const { return FvComSlaveIOXided; }
+    bool commandGateOpen() const { return m_gateOpen; }
+    TApdComPortEx* comPort() const { return FComPort.get(); }
+    TApdComPortEx* comPortAux() const { return FComPortAux.get(); }
+
+    bool FtryAutoComConnect = false;
+    int FpreAssignedPortValCOMm = -1;
+    int FpreAssignedPortValCOMs = -1;
+    int FlastPortValCOMm = -1;
+    int FlastPortValCOMs = -1;
+    bool PortOpenedSuccessfully = false;
+    bool FForwardVComDOsSet = true;
+    bool FisFrequencySamplingOn = true;
+    int NextChannel = 1;
+    int Frequency = 0, Frequency1 = 0, Frequency2 = 0;
+    // Identification texts shown by the device settings dialog (empty: none).
+    QString MasterFirmware, SlaveFirmware;
+
     // ---- State read (and, for GettingBurst, set) by sources and tools ----
     bool PortsOpen = false;
     bool MainPortIsOpen = false;
@@ -141,8 +237,77 @@ Q_SIGNALS:
     // The main window's virtual COM tools: on while the legacy main card is closed.
     void vComToolsEnabled(bool on);
 
+    // ---- Virtual COM link notifications for the main window ----
+    void VComOneIsSet(int port);
+    void VComTwoIsSet(int port);
+    void VComMasterIOXidentified(int port);
+    void VComSlaveIOXidentified(int port);
+    void EnableIOX7mode();
+    void vComMasterIOXmode();
+    void vComSlaveIOXmode();
+    void VComLostMaster();
+    void VComLostSlave();
+    void CleanUpBeforeLeavingVCom();
+    void CleanUpAfterLeavingVCom();
+    void setVComStatusMsg(const QString& text);
+    void setVComAuxStatusMsg(const QString& text);
+    void setCaptureID(int id);
+    void vComInverterDataBack(const QString& text);
+    void AppendDebugMessage(const QStringList& lines);
+    // A registered window message for the main window ("WM_REFRESH_VCOM_STATUS", ...).
+    void windowMessage(const QString& name, qint64 param);
+    // For the device settings dialog: firmware texts (empty: hidden, and for the master the
+    // firmware-issue label shown) and input-mode labels ("NA" after a card was lost).
+    void masterFirmwareChanged(const QString& text);
+    void slaveFirmwareChanged(const QString& text);
+    void masterInputModeChanged(const QString& text);
+    void slaveInputModeChanged(const QString& text);
+
 private:
     enum class Counter { Failed, Running, Finished };
+    enum class Slot { Master, Slave };
+    // Output, filter, input-wiring and inverter commands are logged even to a closed port;
+    // scope and transfer requests pass a closed command gate.
+    enum class Send { Gated, GatedAlwaysLogged, Ungated };
+
+    // ---- virtual COM link (iox_vcom.cpp) ----
+    std::unique_ptr<TApdComPortEx>& slot(Slot s) {
+        return s == Slot::Master ? FComPort : FComPortAux;
+    }
+    bool openSlot(Slot s, int requested);
+    void openWithPrompt(TApdComPortEx& port);
+    void installHandlers(TApdComPortEx& port, Slot s);
+    void connectCard(Slot s);
+    void closeSlaveSlot();
+    void freeSlot(Slot s);
+    void cardLost(const QString& marker);
+    void portLost(TApdComPortEx& port);
+    TApdComPortEx* portNamed(const QString& marker) const;
+    void identify(const QString& crdmrk, const QString& Data);
+    void activate(int Role);
+    bool send(TApdComPortEx* port, const QByteArray& text, Send kind = Send::Gated);
+    void writeRememberedPorts();
+    QString applicationTitle() const;
+    TApdComPort::AvailHandler availHandler(Slot s);
+    TApdComPort::TriggerHandler triggerHandler(Slot s);
+
+    // ---- virtual COM path of the operations (iox_vcomops.cpp) ----
+    void sampleVCom();
+    void setAnalogueValueVCom(int channel, double value);
+    void setDigitalOutputValueVCom(int line, int on_off);
+    void resetDigitalOutputsVCom();
+    void closeProcessingVCom();
+    void watchdogVCom();
+    void setFilterVCom();
+    void getFrequencyVCom(int channel);
+    void getTwinFreqsVCom(int channel1, int channel2);
+    void frequencyCountArrived(const QString& payload);
+    void digitalInputsArrived(int Role, const QString& payload, bool secondByte);
+    void analogueInputsArrived(int Role, const QString& payload);
+    // Scan finished (code 155): the master port to high-speed mode, the transfer requested.
+    void scanFinished(const QString& payload);
+
+    void sampleLegacy();
 
     static bool valid(CardDriver::Handle h) { return h >= 1; }
     void status(int panel, const QString& text);
@@ -184,6 +349,24 @@ private:
     bool FLegIOActive = true;
     bool FvComIOActive = false;
     bool m_quiet = false; // program end: no status texts
+
+    std::unique_ptr<TApdComPortEx> FComPort;    // master slot
+    std::unique_ptr<TApdComPortEx> FComPortAux; // slave slot
+    TReceiveBuffers m_masterBuffers, m_slaveBuffers;
+    bool FvComMasterIOXided = false;
+    bool FvComSlaveIOXided = false;
+    bool FMainCardActive = false;
+    bool FAuxCardActive = false;
+    bool FisIOX7 = false;
+    TIOXInputMode fIOXimMaster = TIOXInputMode::NONE;
+    TIOXInputMode fIOXimSlave = TIOXInputMode::NONE;
+    TCaptureID F_CaptureApparatus = TCaptureID::nothing;
+    bool F_SENT_queryIOX7automatically_MESSAGE = false;
+    bool m_gateOpen = true; // the command gate: closed during a scope capture
+    std::function<bool()> m_userClicked;
+    std::function<bool()> m_changingExercise;
+    std::vector<TFrequencyReader*> m_frequencyReaders;
+    THS_data_SerialConnector m_collector;
 
     quint16 m_mainOutputWord = 0; // bit n: main line n (bits 8..15 mirror lines 8..15)
     quint16 m_expnOutputWord = 0; // bit n: expansion line 8 + n

@@ -85,6 +85,11 @@ bool TKwIOX::startCount(int line) {
 }
 
 int TKwIOX::GetFrequency(int channel) {
+    if (FvComIOActive) {
+        // The count arrives later as a reply.
+        getFrequencyVCom(channel);
+        return -1;
+    }
     if (!FLegIOActive || GettingBurst)
         return 0;
     if (channel < 0 || channel >= CountLines) {
@@ -109,6 +114,10 @@ int TKwIOX::GetFrequency(int channel) {
 }
 
 void TKwIOX::GetTwinFreqs(int channel1, int channel2) {
+    if (FvComIOActive) {
+        getTwinFreqsVCom(channel1, channel2);
+        return;
+    }
     if (!FLegIOActive || GettingBurst)
         return;
     if (channel1 < 0 || channel1 >= CountLines || channel2 < 0 || channel2 >= CountLines) {

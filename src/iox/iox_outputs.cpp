@@ -7,6 +7,8 @@
 #include "platform/services/messages.h"
 #include "platform/services/rounding.h"
 
+#include <algorithm>
+
 namespace tessary {
 
 namespace c = tessary::card;
@@ -58,9 +60,14 @@ bool TKwIOX::writeAnalogueWords(CardDriver::Handle h, quint16 location,
 }
 
 bool TKwIOX::SetAnalogueValue(int channel, double value) {
+    if (FvComIOActive) {
+        setAnalogueValueVCom(channel, value);
+        return false;
+    }
     if (!FLegIOActive || GettingBurst)
         return false;
-    const int v = roundHalfEven(value);
+    // Beyond the DAC's range the word would spill into the offset bits of the high byte.
+    const int v = std::clamp(roundHalfEven(value), -2048, 2047);
     const bool main = channel >= 0 && channel < c::AnalogueOutputCount;
     const bool expansion = channel == 100 || channel == 101;
     if (!main && !expansion)
@@ -96,6 +103,10 @@ void TKwIOX::ResetAnalogueOutputs() {
 }
 
 bool TKwIOX::SetDigitalOutputValue(int line, int on_off) {
+    if (FvComIOActive) {
+        setDigitalOutputValueVCom(line, on_off);
+        return true;
+    }
     return FLegIOActive && SetDigitalOutputValueLeg(line, on_off);
 }
 
@@ -134,6 +145,10 @@ void TKwIOX::ConfirmDigitals() {
 }
 
 void TKwIOX::ResetDigitalOutputs() {
+    if (FvComIOActive) {
+        resetDigitalOutputsVCom();
+        return;
+    }
     if (!FLegIOActive)
         return;
     const std::span<const quint8> exits(DigitalExitValues);
@@ -154,6 +169,10 @@ void TKwIOX::ResetDigitalOutputs() {
 }
 
 void TKwIOX::Watchdog() {
+    if (FvComIOActive) {
+        watchdogVCom();
+        return;
+    }
     if (!FLegIOActive || !PortsOpen || GettingBurst)
         return;
     WatchdogState = !WatchdogState;
@@ -202,6 +221,10 @@ bool TKwIOX::SetDACOutputValue(int channel, int DACNumber, bool flag, int value)
 }
 
 void TKwIOX::CloseProcessing() {
+    if (FvComIOActive) {
+        closeProcessingVCom();
+        return;
+    }
     if (!FLegIOActive)
         return;
     m_quiet = true;

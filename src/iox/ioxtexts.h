@@ -43,5 +43,51 @@ inline const QString InvalidChannel =
 
 inline const QString RegFrequency = QStringLiteral("IOX Frequency");
 inline const QString RegFilter = QStringLiteral("IOX Filter");
+inline const QString RegLastComMaster = QStringLiteral("lastcom_m");
+inline const QString RegLastComSlave = QStringLiteral("lastcom_s");
+
+// ---- Virtual COM link ----
+
+// Card markers: the name of a port, put in front of its log lines.
+inline const QString MasterSlotName = QStringLiteral("xx");
+inline const QString SlaveSlotName = QStringLiteral("yy");
+inline const QString MasterMarker = QStringLiteral("ms");
+inline const QString SlaveMarker = QStringLiteral("sl");
+
+inline const QString NoComPort = QStringLiteral(
+    "The programm cannot find any available Comm Port on this system. \rPlease, check that USB "
+    "connector to any Corvane device is working \rand check that the device is properly loaded "
+    "and recognised by \rthe system by using the device manager.");
+inline const QString SelectComPort =
+    QStringLiteral("A VCOM port must be selected from the list box of the auto-prompt \rwindow to "
+                   "attempt a connection. \r \rDo you wish to reattempt the selection and "
+                   "connection now?");
+inline const QString OpenErrorRaised = QStringLiteral(" error raised, with message : ");
+inline const QString IOX7OnIOX5 = QStringLiteral(
+    "The conneced interface is recongnised as an IOX7 but the configuration \rsettings are set "
+    "to drive an IOX5 interface, this might cause the  \rcommunication to fail. \rPlease, select "
+    "the IOX7 mode from the IOX Configuration Tool and then \rrestart the application and "
+    "attempt the connection again.");
+inline const QString WarningCaption = QStringLiteral("Warning!");
+inline const QString LeaveSession =
+    QStringLiteral("The software is currently communicating with the equipment.\rAre you sure "
+                   "you want to terminate the session?");
+inline const QString LeaveForExercise = QStringLiteral(
+    "The software is currently communicating with the equipment.\rLoading a new exercise will "
+    "interrupt the communication temporarily\rand reset all the controls to their default.\rDo "
+    "you wish to load a new exercise?");
+inline const QString ConnectionLost = QStringLiteral(
+    "The software has stopped communicating with the equipment \rdue to a connection "
+    "error.Please, check the USB connector and \rreconnect the software to the equipment.");
+inline const QString WrongScopeCnfg = QStringLiteral("Wrong Scope Cnfg: ");
+// Logged as outgoing data for a port whose write failed.
+inline const QString ConnectionLostMarker = QStringLiteral("X");
+inline const QString InputModeNA = QStringLiteral("NA");
+
+// Registered window messages posted to the main window.
+inline const QString WM_HS_DATA_RETRIEVED = QStringLiteral("WM_HS_DATA_RETRIEVED");
+inline const QString WM_REFRESH_VCOM_STATUS = QStringLiteral("WM_REFRESH_VCOM_STATUS");
+inline const QString WM_REFRESH_VCOMAUX_STATUS = QStringLiteral("WM_REFRESH_VCOMAUX_STATUS");
+inline const QString WM_INVERTER_IOX7_KICK_START = QStringLiteral("WM_INVERTER_IOX7_KICK_START");
 
 } // namespace tessary::iox
