@@ -236,19 +236,23 @@ bool advance(const QByteArray& sequence, bool ignoreCase, qsizetype& matched, ch
 } // namespace
 
 void TApdComPort::readIncoming() {
-    m_pending += m_serial->readAll();
+    deliver(m_serial->readAll());
+}
+
+void TApdComPort::deliver(const QByteArray& bytes) {
+    m_pending += bytes;
     if (m_delivering)
         return; // a handler ran an event loop: the running pass announces these bytes too
     const QPointer<TApdComPort> alive(this);
     m_delivering = true;
-    deliver(alive);
+    deliverPending(alive);
     if (alive)
         m_delivering = false;
 }
 
 // Handlers may close, reopen or delete the port, add or remove triggers and replace
 // handlers: every step re-checks what it relies on.
-void TApdComPort::deliver(const QPointer<TApdComPort>& alive) {
+void TApdComPort::deliverPending(const QPointer<TApdComPort>& alive) {
     while (m_scanned < m_pending.size()) {
         const char c = m_pending.at(m_scanned++);
         QList<int> hits;

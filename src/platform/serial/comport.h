@@ -99,6 +99,11 @@ public:
     // closed when this runs.
     void setLostHandler(LostHandler handler) { m_onLost = std::move(handler); }
 
+    // Announces bytes as if just read from the device, through the same trigger matching
+    // and events (the read path calls it too). Bytes given while a handler runs wait for
+    // the running pass.
+    void deliver(const QByteArray& bytes);
+
 private:
     struct Trigger {
         int handle;
@@ -107,7 +112,7 @@ private:
         qsizetype matched; // bytes of the sequence matched so far
     };
     void readIncoming();
-    void deliver(const QPointer<TApdComPort>& alive);
+    void deliverPending(const QPointer<TApdComPort>& alive);
     void announce(qsizetype count, const QPointer<TApdComPort>& alive);
     bool hasTrigger(int handle) const;
     void serialError(int error);
