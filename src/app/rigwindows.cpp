@@ -1,6 +1,7 @@
 #include "app/rigwindows.h"
 
 #include "app/core/rigcfg.h"
+#include "app/ui/ioxconfig.h"
 #include "app/ui/master.h"
 #include "diagram/results.h"
 #include "iox/iox.h"
@@ -168,6 +169,18 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
             table->DiscardJournal();
             if (diagram->Device() != nullptr)
                 diagram->Device()->CloseProcessing();
+        });
+    };
+    startup.deviceSettings = [&windows](TMaster& master, TRigConfig& config) {
+        TResultsMDI* diagram = windows.Diagram;
+        if (diagram == nullptr || diagram->Device() == nullptr)
+            return;
+        auto* settings = new TIOXConfig(*diagram->Device(), master, config);
+        settings->LoadInitialisationValues();
+        TKwLoggerPanel* logger = &diagram->Logger();
+        master.setCommandHandler(Cmd::SamplingParameters, [settings, logger] {
+            logger->IOX_Read_Interval = settings->Configure(logger->IOX_Read_Interval);
+            logger->LogTimer.setInterval(logger->IOX_Read_Interval);
         });
     };
     return startup;

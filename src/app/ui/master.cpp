@@ -402,6 +402,9 @@ void TMaster::createToolBars() {
     tools->setEnabled(false);
     for (Cmd c : {Cmd::ScheduleStart, Cmd::Oscilloscope, Cmd::InverterProgrammer})
         action(c)->setVisible(false);
+    // Switched on by the feature file only.
+    setWanted(Cmd::Scheduler, false);
+    setWanted(Cmd::Oscilloscope, false);
 
     // The bars' pop-up menu.
     auto* popup = new QMenu(this);
@@ -850,11 +853,19 @@ void TMaster::EnableRemoteFeature() {
 }
 
 bool TMaster::SchedulerEnabled() const {
-    return action(Cmd::Scheduler)->isEnabled();
+    return FWanted.value(Cmd::Scheduler);
 }
 
 bool TMaster::ScopeEnabled() const {
-    return action(Cmd::Oscilloscope)->isEnabled();
+    return FWanted.value(Cmd::Oscilloscope);
+}
+
+void TMaster::Show_IOX7_items(bool show) {
+    action(Cmd::InverterProgrammer)->setVisible(show);
+}
+
+void TMaster::Enable_IOX7_items(bool enable) {
+    setWanted(Cmd::InverterProgrammer, enable);
 }
 
 void TMaster::SchedulingChanged(bool active) {

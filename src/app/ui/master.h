@@ -129,8 +129,13 @@ public:
     void EnableScopeFeature();
     void EnableIOX7mode();
     void EnableRemoteFeature();
+    // The features as the configuration and the device settings switched them, whether or
+    // not their windows exist yet.
     bool SchedulerEnabled() const;
     bool ScopeEnabled() const;
+    // The inverter query tool button: shown, and enabled.
+    void Show_IOX7_items(bool show);
+    void Enable_IOX7_items(bool enable);
     void VComLostMaster();
     void VComLostSlave();
     void VComOneIsSet(int port);
