@@ -3,12 +3,13 @@
 #include "logging/journal.h"
 #include "logging/resultsmodel.h"
 #include "platform/services/messages.h"
+#include "sources/analogue.h"
+#include "sources/kwlist.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QPageSetupDialog>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QTabWidget>
 #include <QTableView>
@@ -450,9 +451,8 @@ void TTableForm::PageSetup() {
 void TTableForm::PrintForm() {
     if (!m_printer)
         m_printer = std::make_unique<QPrinter>();
-    QPrintDialog dialog(m_printer.get(), this);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintTo(*m_printer);
+    if (tessary::choosePrinter(*m_printer, askPrinter, this) && !PrintTo(*m_printer))
+        tessary::showError(u"The results could not be printed."_s);
 }
 
 bool TTableForm::PrintTo(QPrinter& printer) {
@@ -527,6 +527,84 @@ void TTableForm::Iterate_Table_Data() {
     }
     Model(newest)->rowsChanged(3, 9);
     QApplication::restoreOverrideCursor();
+}
+
+bool TTableForm::GetScopeData(const TScopeCapture& capture,
+                              const tessary::TKwList<tessary::TKwSource>& sources) {
+    struct Channel {
+        int number;
+        const std::vector<int>* readings;
+        const tessary::TKwAnalogueInputSource* source;
+    };
+    std::vector<Channel> channels;
+    QStringList problems;
+    const auto leftOut = [&problems](int number, const QString& missing) {
+        problems << u"Channel "_s + QString::number(number) + u" of the capture has no "_s +
+                        missing + u"; its readings were not written."_s;
+    };
+    for (const auto& [number, readings] : {std::pair{capture.channelOne, &capture.one},
+                                           std::pair{capture.channelTwo, &capture.two}}) {
+        if (number == TScopeCapture::NoChannel || readings->empty())
+            continue;
+        // Without its source a reading has no calibration and no column of its own; the
+        // sample numbers and times must not be overwritten by raw counts.
+        const auto* source = sources.FindFirst<tessary::TKwAnalogueInputSource>(number);
+        if (source == nullptr)
+            leftOut(number, u"analogue input"_s);
+        else if (source->Column() == 0)
+            leftOut(number, u"results column"_s);
+        // Both channels in one column: the first one keeps it.
+        else if (channels.empty() || channels.front().source->Column() != source->Column())
+            channels.push_back({number, readings, source});
+    }
+    std::size_t n = 0;
+    for (const Channel& c : channels)
+        n = std::max(n, c.readings->size());
+    if (n == 0) {
+        problems.prepend(u"The oscilloscope capture holds no readings to write into the table."_s);
+        tessary::showError(problems.join(u"\r"_s));
+        return false;
+    }
+
+    if (SheetUnsaved(m_results.sheetCount()))
+        AddSheet();
+    const int newest = m_results.sheetCount();
+    wb::Sheet& s = m_results.sheet(newest);
+    const int rows = static_cast<int>(n);
+    if (rows + 1 + kSpareRows > s.maxRow())
+        grow_grid(newest, rows + 1 + kSpareRows - s.maxRow());
+    const double period = capture.sampleInterval * 0.000001 + 0.000255;
+    for (int i = 0; i < rows; ++i) {
+        s.setNumber(i + 2, 2, i + 1);
+        s.setNumber(i + 2, 3, i * period);
+    }
+    std::vector<int> columns{2, 3};
+    for (const Channel& c : channels) {
+        const tessary::TCalibrationTable& table = c.source->Table();
+        for (std::size_t i = 0; i < c.readings->size(); ++i)
+            s.setNumber(static_cast<int>(i) + 2, c.source->Column(),
+                        table.Forward((*c.readings)[i]));
+        columns.push_back(c.source->Column());
+    }
+    FormatSheet(newest);
+    for (const int col : columns) {
+        wb::CellStyle style = s.style(2, col);
+        style.hAlign = wb::HAlign::Center;
+        style.numberFormat = QStringLiteral("0.000");
+        s.setStyle(wb::Range{2, col, rows + 1, col}, style);
+    }
+    m_unsaved.at(static_cast<std::size_t>(newest - 1)) = true;
+    Model(newest)->rowsChanged(2, rows + 1);
+    rewriteJournal();
+    FNumberLastScanSamples = rows;
+    ShowSheet(newest);
+    if (onScopeData)
+        onScopeData(rows);
+    if (!problems.isEmpty()) {
+        tessary::showError(problems.join(u"\r"_s));
+        return false;
+    }
+    return true;
 }
 
 QString TTableForm::GetColumnFormat(int column) const {

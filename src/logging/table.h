@@ -2,6 +2,7 @@
 // TTableForm: the results workbook, one sheet per run, one row per sample. Its layout
 // comes from the rig's run sheet, whose row 2 is the live sample row the sources write.
 
+#include "logging/printchoice.h"
 #include "platform/workbook/f1book.h"
 
 #include <QWidget>
@@ -17,7 +18,19 @@ class TResultsModel;
 
 namespace tessary {
 class TJournal;
-}
+class TKwSource;
+template <class T> class TKwList;
+} // namespace tessary
+
+// One oscilloscope capture as the results table takes it.
+struct TScopeCapture {
+    static constexpr int NoChannel = -9999;
+    int channelOne = NoChannel; // analogue input channels captured
+    int channelTwo = NoChannel;
+    int sampleInterval = 0; // the interval register: microseconds - 255
+    std::vector<int> one;   // readings in signed counts
+    std::vector<int> two;
+};
 
 class TTableForm : public QWidget {
     Q_OBJECT
@@ -31,6 +44,10 @@ public:
     std::function<void()> onSheetsChanged;            // sheets added, removed, loaded or renamed
     // The sheet-name dialog: false when cancelled. Unset: a text prompt of the message seam.
     std::function<bool(QString& name)> askSheetName;
+    // The printer choice; unset: the platform's print dialog.
+    tessary::PrinterChoice askPrinter;
+    // A capture was written: the logger and the graph take over its sample count.
+    std::function<void(int samples)> onScopeData;
 
     // The run sheet (the live row's workbook), loaded by Initialise().
     TF1Book& RunBook() { return m_run; }
@@ -70,6 +87,13 @@ public:
     // Prints every sheet onto `printer` (a PDF file works).
     bool PrintTo(QPrinter& printer);
     void Iterate_Table_Data();
+    // Writes a capture into the newest sheet: sample numbers, times in seconds and each
+    // channel converted by its analogue input source. A newest sheet holding unsaved
+    // samples is kept and a new one takes the capture. False, after an error box, when
+    // some readings could not be written.
+    bool GetScopeData(const TScopeCapture& capture,
+                      const tessary::TKwList<tessary::TKwSource>& sources);
+    int FNumberLastScanSamples = 0;
 
     QString GetColumnFormat(int column) const;
     QString GetColumnTitle(int column) const;

@@ -239,3 +239,19 @@ TEST_F(TableTest, PrintsToPdf) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(4) == "%PDF");
 }
+
+// Print asks for the printer; a printer that cannot print is reported, not taken as done.
+TEST_F(TableTest, PrintReportsAPrinterThatFails) {
+    sample(1, 2);
+    int asked = 0;
+    table->askPrinter = [&](QPrinter& printer) {
+        ++asked;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("no/such/folder/t.pdf")));
+        return true;
+    };
+    table->PrintForm();
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(msgs->recorded.size(), 1u);
+    EXPECT_EQ(msgs->recorded[0].text, QStringLiteral("The results could not be printed."));
+}
