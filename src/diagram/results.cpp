@@ -12,9 +12,14 @@
 #include "sources/datalist.h"
 #include "sources/sourcefactory.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
+#include <QPrinter>
 
 namespace tessary {
 
@@ -33,10 +38,12 @@ private:
     TTableForm& m_table;
 };
 
-std::unique_ptr<CardDriver> cardDriver(const TRigConfig& config, bool simulate) {
-    return createCardDriver(simulate, [&config] {
-        const QString rigName = QDir(config.PathName).dirName();
-        auto rig = std::make_shared<sim::RigModel>(sim::rigSetupFor(rigName));
+std::unique_ptr<CardDriver> cardDriver(const TRigConfig& config, bool simulate,
+                                       std::shared_ptr<sim::RigModel> rig) {
+    return createCardDriver(simulate, [&config, &rig] {
+        if (!rig)
+            rig =
+                std::make_shared<sim::RigModel>(sim::rigSetupFor(QDir(config.PathName).dirName()));
         auto cards = std::make_unique<sim::SimulatedCards>(rig);
         cards->setClock(&clock());
         return cards;
@@ -74,7 +81,7 @@ TResultsMDI::TResultsMDI(TRigConfig& config, TTableForm& table, const Options& o
     m_background->lower();
     step("Background");
 
-    m_device = std::make_unique<TKwIOX>(config, cardDriver(config, options.simulate));
+    m_device = std::make_unique<TKwIOX>(config, cardDriver(config, options.simulate, options.rig));
     step("TKwIOX");
 
     m_factory = std::make_unique<TSourceFactory>();
@@ -129,6 +136,32 @@ void TResultsMDI::fitMimic() {
 
 bool TResultsMDI::Samples_Not_Saved() const {
     return m_table.GetSheetCount() > 0 && m_table.SheetUnsaved(m_table.GetSheetCount());
+}
+
+QImage TResultsMDI::Image() const {
+    return m_mimic->grab().toImage();
+}
+
+void TResultsMDI::Copy() const {
+    QGuiApplication::clipboard()->setImage(Image());
+}
+
+void TResultsMDI::PrintForm() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    if (choosePrinter(printer, askPrinter, this) && !PrintTo(printer))
+        showError(QStringLiteral("The diagram could not be printed."));
+}
+
+bool TResultsMDI::PrintTo(QPrinter& printer) const {
+    const QImage image = Image();
+    QPainter painter;
+    if (image.isNull() || !painter.begin(&printer))
+        return false;
+    const QRect page = painter.viewport();
+    const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(page.topLeft(), size), image);
+    return painter.end();
 }
 
 } // namespace tessary

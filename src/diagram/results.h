@@ -4,15 +4,23 @@
 // the data list and the logger panel and initialises the results table and the sources, in
 // a fixed order.
 
+#include "logging/printchoice.h"
+
 #include <QScrollArea>
 #include <QString>
 #include <functional>
 #include <memory>
 
+class QImage;
 class QLabel;
+class QPrinter;
 class TTableForm;
 
 namespace tessary {
+
+namespace sim {
+class RigModel;
+}
 
 class TKwDataList;
 class TKwIOX;
@@ -27,10 +35,12 @@ class TResultsMDI : public QScrollArea {
     Q_OBJECT
 public:
     struct Options {
-        bool simulate = false;             // simulated cards instead of the real driver
-        TLoggerHost* loggerHost = nullptr; // the main window's sampling commands
-        TSourceHost* sourceHost = nullptr; // the main window as the sources see it
-        bool startLogger = true;           // false: the caller ticks the logger itself
+        bool simulate = false;              // simulated cards instead of the real driver
+        std::shared_ptr<sim::RigModel> rig; // what the simulated cards read and drive; null:
+                                            // the sample rig of the rig folder's name
+        TLoggerHost* loggerHost = nullptr;  // the main window's sampling commands
+        TSourceHost* sourceHost = nullptr;  // the main window as the sources see it
+        bool startLogger = true;            // false: the caller ticks the logger itself
         std::function<void(const QString& step)> trace;
     };
 
@@ -50,6 +60,18 @@ public:
     QWidget* Mimic() const { return m_mimic; }
     // Samples taken on the newest results sheet and not saved.
     bool Samples_Not_Saved() const;
+
+    // The diagram as the user sees it: backdrop and every frame, at full size (parts
+    // scrolled out of view included).
+    QImage Image() const;
+    // The image onto the clipboard.
+    void Copy() const;
+    // The printer choice; unset: the platform's print dialog.
+    PrinterChoice askPrinter;
+    // Asks for a printer, then prints the image; a failure is reported.
+    void PrintForm();
+    // The image on one page, as large as fits without distortion (a PDF printer works).
+    bool PrintTo(QPrinter& printer) const;
 
 private:
     bool fail(const QString& text);
