@@ -5,6 +5,7 @@
 #include "app/headless.h"
 #include "app/rigwindows.h"
 #include "app/ui/messageboxservice.h"
+#include "app/ui/portprompt.h"
 #include "app/ui/startup.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessary"));
     tessary::setMessageService(std::make_unique<tessary::MessageBoxService>());
+    tessary::installPortPrompt();
 
     tessary::RigWindows rigWindows; // outlives the windows, which use its logger host
     tessary::TApplicationObjects objects;

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -199,15 +200,21 @@ TEST_F(DispatchTest, HighSpeedModeHoldsDeliveryAndLoggingModeResumesIt) {
 }
 
 TEST_F(DispatchTest, StopNeverWaitsForAThreadWaitingForUs) {
-    // Stopping right after a start finds the thread before, in or after its first blocking
-    // hand-over; none of them may hang.
-    for (int i = 0; i < 20; ++i) {
-        TAvailablePorts::start();
-        TAvailablePorts::SetDispatcherSpeed(1);
-        TAvailablePorts::LogDataOut(&port, QStringLiteral("IA\r"));
-        TAvailablePorts::stop();
-        EXPECT_EQ(TAvailablePorts::getDispatcherSleepInterval(), -1);
-    }
+    TAvailablePorts::SetDispatcherSpeed(1);
+    listen(QStringLiteral("a"), &owner);
+    TAvailablePorts::LogDataOut(&port, QStringLiteral("IA\r"));
+    TAvailablePorts::LogDataOut(&port, QStringLiteral("DI\r"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !delivered.isEmpty(); }, 5000));
+    // No events are processed from here on, so the 1 ms thread is soon blocked handing
+    // the next line over to this thread (stopping earlier must not hang either).
+    QThread::msleep(20);
+    TAvailablePorts::stop();
+    EXPECT_EQ(TAvailablePorts::getDispatcherSleepInterval(), -1);
+    EXPECT_EQ(delivered, QStringList{QStringLiteral("a:IA\r ms")}); // nothing once stopping
+
+    TAvailablePorts::start(); // stopped before its thread got going
+    TAvailablePorts::stop();
+    EXPECT_EQ(TAvailablePorts::getDispatcherSleepInterval(), -1);
 }
 
 TEST_F(DispatchTest, ListenerMayStopEverythingDuringTheThreadsHandOver) {
