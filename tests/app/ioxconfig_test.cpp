@@ -118,7 +118,7 @@ TEST_F(IoxConfigTest, RefreshSixtyOnFiftyGivesFiftyFiveAndIsStoredAsTheTimeBase)
     EXPECT_FALSE(d.chkbxEnableScheduler->isChecked());
     EXPECT_TRUE(master->action(Cmd::InverterProgrammer)->isVisible());
 
-    dialog.reset(); // program end
+    Q_EMIT master->shuttingDown(); // leaving was confirmed
     QSettings ini(featureFile, QSettings::IniFormat);
     EXPECT_EQ(ini.value(QStringLiteral("IOX/tbt")).toInt(), 55);
     EXPECT_EQ(ini.value(QStringLiteral("IOX/guiref")).toInt(), 50);
@@ -132,6 +132,14 @@ TEST_F(IoxConfigTest, RefreshSixtyOnFiftyGivesFiftyFiveAndIsStoredAsTheTimeBase)
               QStringLiteral("Rig Help.chm"));
     EXPECT_TRUE(featureFileText().startsWith("; written by hand"));
     EXPECT_TRUE(messages->recorded.empty());
+
+    // Written once: the window's destruction afterwards leaves the file alone.
+    d.chkbxEnableScheduler->setChecked(true);
+    dialog.reset();
+    EXPECT_EQ(QSettings(featureFile, QSettings::IniFormat)
+                  .value(QStringLiteral("AUTOPILOT/feature"))
+                  .toString(),
+              QStringLiteral("off"));
 }
 
 TEST_F(IoxConfigTest, TheAppliedPeriodIsStoredWhenTheDispatcherHasEnded) {

@@ -219,6 +219,9 @@ TIOXConfig::TIOXConfig(TKwIOX& device, TMaster& master, TRigConfig& config)
         lblVComFirmwareIDslave->setText(text);
         lblVComFirmwareIDslave->setVisible(!text.isEmpty());
     });
+    // Stored as soon as leaving is confirmed: a new instance started for another exercise
+    // reads the file then, and message boxes still have a whole main window.
+    connect(&master, &TMaster::shuttingDown, this, &TIOXConfig::FormDestroy);
     connect(&device, &TKwIOX::masterInputModeChanged, lblAIsModeMaster, &QLabel::setText);
     connect(&device, &TKwIOX::slaveInputModeChanged, lblAIsModeSlave, &QLabel::setText);
     FormCreate();
@@ -377,8 +380,9 @@ void TIOXConfig::LoadInitialisationValues() {
 
 void TIOXConfig::FormDestroy() {
     const QString& path = FConfig.FPathConfigurationIni;
-    if (path.isEmpty())
+    if (FStored || path.isEmpty())
         return;
+    FStored = true;
     // Read again: other windows write their own sections of the file while the program runs.
     IniFile ini(path);
     bool written = ini.load();

@@ -104,6 +104,7 @@ protected:
 
 private:
     void FormCreate();
+    // Writes the feature-file values, once: when leaving is confirmed, else at destruction.
     void FormDestroy();
     // Compact or advanced view; "Advanced->" enabled as given.
     void ShowView(bool extended, bool advancedEnabled);
@@ -116,6 +117,7 @@ private:
     // The period the last Apply gave the dispatcher: stored at program end when the
     // dispatcher has already gone.
     int FAppliedPeriod = 50;
+    bool FStored = false;
 };
 
 } // namespace tessary
