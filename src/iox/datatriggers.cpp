@@ -44,7 +44,7 @@ void TDataTriggerRep::regTriggers() {
     }
     unregTriggers();
     for (int position = 1; position <= TriggerCount; ++position) {
-        const QByteArray sequence{char(typeByte(position)), CR};
+        const QByteArray sequence = QByteArray(1, char(typeByte(position))) + CR;
         FtrHNDL[std::size_t(position - 1)] = FPort->AddDataTrigger(sequence, true);
         ++FRegisteredTriggers;
     }

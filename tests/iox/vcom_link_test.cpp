@@ -1,0 +1,347 @@
+// The virtual COM link against cards played by the test on pseudo-terminals: opening,
+// identification, activation, reply handling, commands, the gate, leaving and loss.
+
+#include "iox/ioxtexts.h"
+#include "vcom_fixture.h"
+
+namespace tessary::test {
+namespace {
+
+const QByteArray Iox5Master = "FW2.10:IOX5:0;";
+const QByteArray Iox5Slave = "FW2.10:IOX5:1;";
+const QByteArray Iox7Master = "FW3.20:IOX7:0;";
+
+QByteArray records(const std::vector<int>& values) {
+    QByteArray all;
+    for (const int v : values)
+        all += reply(QByteArray::number(v), 0x86);
+    return all;
+}
+
+TEST_F(VcomTest, MasterIsIdentifiedActivatedAndRead) {
+    device().RegisterChannel(0, 0);
+    device().RegisterChannel(3, 0);
+    QList<int> opened;
+    QObject::connect(&device(), &TKwIOX::VComOneIsSet, [&opened](int n) { opened.append(n); });
+    connectMaster(Iox5Master);
+    EXPECT_EQ(opened, QList<int>{MasterCom});
+    EXPECT_EQ(iox->comPort()->FRole, TApdComPortRole::ms);
+    EXPECT_EQ(iox->comPort()->FMode, TIOXInputMode::SE);
+    EXPECT_EQ(iox->MasterFirmware, QString::fromLatin1(Iox5Master));
+    EXPECT_FALSE(iox->isIOX7());
+    EXPECT_FALSE(iox->LegIOActive());
+    EXPECT_EQ(iox->getParsedVComPortsValues(), u"\u00A6COMm=5\u00A6COMs=-1"_s);
+
+    iox->SampleNow();
+    EXPECT_EQ(written(master, "IA\rDI\r"), QByteArray("IA\rDI\r"));
+    EXPECT_EQ(statusText, u"IOX: vCOM(5)m"_s);
+    // Sixteen records make one line; only the channels in use change.
+    std::vector<int> values(16, 999);
+    values[0] = -1200;
+    values[3] = 2047;
+    master.send(records(values) + reply("36", 0x85));
+    ASSERT_TRUE(waitForIn(u"ms133"_s + u"36"_s));
+    EXPECT_EQ(iox->MainChannelValue[0], -1200);
+    EXPECT_EQ(iox->MainChannelValue[3], 2047);
+    EXPECT_EQ(iox->MainChannelValue[1], 0);
+    EXPECT_EQ(iox->DigitalInputs[2], 1);
+    EXPECT_EQ(iox->DigitalInputs[5], 1);
+    EXPECT_EQ(iox->DigitalInputs[0], 0);
+    EXPECT_EQ(iox->CaptureApparatus(), TCaptureID::nothing); // not an IOX7
+
+    // A garbled input reply leaves the inputs as they were.
+    master.send(reply("3?", 0x85));
+    ASSERT_TRUE(waitForIn(u"ms1333?"_s));
+    EXPECT_EQ(iox->DigitalInputs[5], 1);
+}
+
+TEST_F(VcomTest, DifferentialCardCollectsEightRecordsIntoOneLine) {
+    config.UsingSingleEndedChannels = false;
+    device().FilterWeight = 2;
+    device().RegisterChannel(0, 0);
+    device().RegisterChannel(1, 0);
+    connectMaster(Iox5Master, "IM1\r");
+    master.send(records({100, -100, 7, 7, 7, 7, 7, 7}));
+    ASSERT_TRUE(waitForIn(u"ms134 100 -100 7 7 7 7 7 7"_s));
+    // Filtered by the weight: half the way from 0.
+    EXPECT_EQ(iox->MainChannelValue[0], 50);
+    EXPECT_EQ(iox->MainChannelValue[1], -50);
+    EXPECT_EQ(iox->MainChannelValue[2], 0);
+}
+
+// The IOX5 reply variant drops "K" and "O" from its text; the identification is read from
+// the raw text, so an IOX7 is still recognised and the warning comes.
+TEST_F(VcomTest, Iox7OnAnIox5ConfiguredRigIsRecognisedAndWarned) {
+    config.FisIOX7mode = false;
+    connectMaster(Iox7Master, {});
+    EXPECT_TRUE(iox->isIOX7());
+    EXPECT_EQ(iox->comPort()->FMode, TIOXInputMode::SE);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !messages->recorded.empty(); }, WaitMs));
+    EXPECT_EQ(messages->recorded.front().caption, u"Warning!"_s);
+    EXPECT_EQ(messages->recorded.front().text, iox::IOX7OnIOX5);
+}
+
+TEST_F(VcomTest, Iox7MasterIsActiveAtOnceAndGetsIox7Commands) {
+    config.FisIOX7mode = true;
+    connectMaster(Iox7Master, {});
+    EXPECT_TRUE(messages->recorded.empty());
+
+    struct Case {
+        std::function<void(TKwIOX&)> call;
+        QByteArray sent;
+    };
+    const std::vector<Case> cases{
+        {[](TKwIOX& d) { d.SetAnalogueValue(1, -300.5); }, "O1-300\r"},
+        {[](TKwIOX& d) { d.SetAnalogueValue(0, 5000); }, "O0+2047\r"},
+        // Nothing for these: the next command is the marker that follows.
+        {[](TKwIOX& d) {
+             d.SetAnalogueValue(0, -3000);
+             d.SetAnalogueValue(2, 100); // an IOX7 has outputs 0 and 1 only
+             d.SetDigitalOutputValue(9, 1);
+             d.GetFrequency(2);
+         },
+         "C2\r"},
+        {[](TKwIOX& d) { d.SetDigitalOutputValue(3, 1); }, "DO0,8\rDO1,0\r"},
+        {[](TKwIOX& d) {
+             d.Watchdog();
+             d.Watchdog();
+         },
+         "DO1,0\rDO1,128\r"},
+        {[](TKwIOX& d) { d.SetFilter(); }, "F1\r"},
+        {[](TKwIOX& d) { d.SampleNow(); }, "IA\rDI1\rDI3\r"},
+    };
+    for (const Case& c : cases) {
+        c.call(*iox);
+        EXPECT_EQ(written(master, c.sent), c.sent);
+    }
+    EXPECT_EQ(device().GetFrequency(2), -1); // still collecting: nothing sent
+    master.send(reply("250", 0x98) + reply("36", 0x85));
+    ASSERT_TRUE(waitForIn(u"ms13336"_s));
+    EXPECT_EQ(iox->MainChannelValue[32], 250);
+    EXPECT_EQ(iox->Frequency, 250);
+    EXPECT_FALSE(iox->CollectingFrequency);
+    EXPECT_EQ(iox->CaptureApparatus(), TCaptureID::QH11);
+}
+
+TEST_F(VcomTest, SlaveSlotAnsweringAsCardZeroBecomesTheMaster) {
+    config.Using_EXP = true;
+    device().setPreAssignedPorts(MasterCom, SlaveCom);
+    device().switchIOtoIOXVComMaster();
+    ASSERT_EQ(written(master, "COR\r"), QByteArray("COR\r"));
+    ASSERT_EQ(written(slave, "COR\r"), QByteArray("COR\r"));
+    slave.send(reply(Iox5Master, 0x9D));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return iox->vcomPortMaster() == SlaveCom; }, WaitMs));
+    EXPECT_EQ(iox->comPortAux()->Name, u"ms"_s);
+    EXPECT_EQ(written(slave, "IM2\r"), QByteArray("IM2\r"));
+    // The master slot's card also says it is card 0: the role is taken, nothing changes.
+    master.send(reply(Iox5Master, 0x9D));
+    ASSERT_TRUE(waitForIn(u"xx157"_s + QString::fromLatin1(Iox5Master)));
+    EXPECT_EQ(iox->comPort()->Name, u"xx"_s);
+    EXPECT_EQ(iox->vcomPortMaster(), SlaveCom);
+    EXPECT_EQ(iox->vcomPortSlave(), -1);
+    EXPECT_TRUE(drain(master).isEmpty());
+}
+
+TEST_F(VcomTest, MasterAndSlaveAreIdentifiedAndReadSeparately) {
+    config.Using_EXP = true;
+    config.UsingSingleEndedChannelsForSlave = false;
+    device().setPreAssignedPorts(MasterCom, SlaveCom);
+    device().RegisterChannel(100, 0);
+    device().switchIOtoIOXVComMaster();
+    ASSERT_EQ(written(master, "COR\r"), QByteArray("COR\r"));
+    ASSERT_EQ(written(slave, "COR\r"), QByteArray("COR\r"));
+    slave.send(reply(Iox5Slave, 0x9D));
+    ASSERT_EQ(writtenLater(slave, "IM1\r"), QByteArray("IM1\r"));
+    slave.send(reply("1", 0x97));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return iox->vcomIOActive(); }, WaitMs));
+    EXPECT_TRUE(iox->vComSlaveIOXAuxided());
+    EXPECT_EQ(iox->comPortAux()->FMode, TIOXInputMode::DIFF);
+    drain(slave);
+    iox->SampleNow();
+    EXPECT_EQ(written(slave, "IA\rDI\r"), QByteArray("IA\rDI\r"));
+    slave.send(records({-7, 1, 1, 1, 1, 1, 1, 1}) + reply("129", 0x85));
+    ASSERT_TRUE(waitForIn(u"sl133129"_s));
+    EXPECT_EQ(iox->ExpnChannelValue[0], -7);
+    EXPECT_EQ(iox->DigitalInputs[8], 1);
+    EXPECT_EQ(iox->DigitalInputs[15], 1);
+    EXPECT_EQ(iox->DigitalInputs[0], 0);
+    EXPECT_EQ(iox->getParsedVComPortsValues(), u"\u00A6COMm=-1\u00A6COMs=6"_s);
+}
+
+TEST_F(VcomTest, R4Mkii90MasterIsActiveWithoutTheAcknowledgement) {
+    config.SpreadSheet_title = u"R4-MKII-90: Exercise 2"_s;
+    connectMaster(Iox5Master, {});
+    EXPECT_EQ(iox->comPort()->FMode, TIOXInputMode::SE);
+}
+
+TEST_F(VcomTest, ScopeCaptureClosesTheGateUntilLoggingModeReturns) {
+    config.FisIOX7mode = true;
+    connectMaster(Iox7Master, {});
+    TScopeCnfg wrong;
+    wrong.InputMode = TIOXInputMode::DIFF;
+    wrong.set_iox7mode();
+    wrong.CH1 = 0;
+    wrong.CH2 = 9;
+    iox->getScopeScan(wrong);
+    ASSERT_TRUE(waitForOut(u"Wrong Scope Cnfg: ERRTCMDEXC\r ms"_s));
+    EXPECT_TRUE(iox->commandGateOpen());
+
+    TScopeCnfg cfg;
+    cfg.SetKwDef();
+    cfg.set_iox7mode();
+    cfg.CH1 = 0;
+    cfg.CH2 = 1;
+    cfg.NOS = 2;
+    iox->getScopeScan(cfg);
+    EXPECT_EQ(written(master, "HS34,0,1,666,2\r"), QByteArray("HS34,0,1,666,2\r"));
+    EXPECT_FALSE(iox->commandGateOpen());
+    const std::size_t outBefore = out.size() + std::size_t(TAvailablePorts::queuedOut());
+    iox->SetDigitalOutputValue(3, 1);
+    iox->SampleNow();
+    EXPECT_EQ(out.size() + std::size_t(TAvailablePorts::queuedOut()), outBefore);
+    master.send(reply({}, 0x9A) + reply("HSEND12", 0x9B));
+    EXPECT_EQ(writtenLater(master, "T4,4\r"), QByteArray("T4,4\r"));
+    master.send("10\x87\r-20\x88\r11\x87\r-21\x88\r");
+    const auto retrieved = [this] {
+        return std::find_if(windowMessages.begin(), windowMessages.end(),
+                            [](const auto& m) { return m.first == iox::WM_HS_DATA_RETRIEVED; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return retrieved() != windowMessages.end(); }, WaitMs));
+    EXPECT_EQ(retrieved()->second, 2);
+    ASSERT_TRUE(iox->HSCollector().BuildData(2));
+    EXPECT_EQ(iox->HSCollector().fStrippedDataCh2, QStringList({u"-20"_s, u"-21"_s}));
+
+    iox->SetVComLoggingMode();
+    EXPECT_TRUE(iox->commandGateOpen());
+    iox->SetDigitalOutputValue(3, 1);
+    EXPECT_EQ(written(master, "DO0,8\rDO1,0\r"), QByteArray("DO0,8\rDO1,0\r"));
+    master.send(reply("5", 0x85));
+    ASSERT_TRUE(waitForIn(u"ms1335"_s)); // replies are parsed again
+}
+
+TEST_F(VcomTest, PortNumberOneIsChosenThroughThePrompt) {
+    QList<int> offered;
+    setPortPrompt([&offered](const QList<int>& ports) {
+        offered = ports;
+        return MasterCom;
+    });
+    device().setPreAssignedPorts(1, -1);
+    device().switchIOtoIOXVComMaster();
+    EXPECT_EQ(offered, (QList<int>{MasterCom, SlaveCom}));
+    EXPECT_TRUE(iox->vComPortOpen());
+    EXPECT_EQ(written(master, "COR\r"), QByteArray("COR\r"));
+}
+
+TEST_F(VcomTest, CancelledPromptAsksAgainThenGivesUp) {
+    int prompts = 0;
+    setPortPrompt([&prompts](const QList<int>&) {
+        ++prompts;
+        return 0; // closed without a choice
+    });
+    userClicked = true;
+    messages->answers = {MessageAnswer::Yes, MessageAnswer::No};
+    device().switchIOtoIOXVComMaster();
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(messages->texts(), QStringList({iox::SelectComPort, iox::SelectComPort}));
+    EXPECT_FALSE(iox->vComPortOpen());
+    EXPECT_TRUE(iox->LegIOActive());
+    EXPECT_EQ(iox->comPort(), nullptr);
+}
+
+TEST_F(VcomTest, NoPortAtAllWarnsTwiceWhenAskedAndReturnsToLegacy) {
+    mapPorts({});
+    userClicked = true;
+    device().setPreAssignedPorts(MasterCom, -1);
+    device().switchIOtoIOXVComMaster();
+    EXPECT_EQ(messages->texts(), QStringList({iox::NoComPort, iox::NoComPort}));
+    EXPECT_TRUE(iox->LegIOActive());
+    EXPECT_FALSE(iox->vcomIOActive());
+    EXPECT_EQ(iox->FpreAssignedPortValCOMm, -1);
+}
+
+TEST_F(VcomTest, SilentConnectionWithoutAPortReturnsToLegacyWithoutAsking) {
+    device().switchIOtoIOXVComMaster(); // no port given, not asked by the button
+    EXPECT_TRUE(messages->recorded.empty());
+    EXPECT_TRUE(iox->LegIOActive());
+    EXPECT_EQ(iox->comPort(), nullptr);
+}
+
+TEST_F(VcomTest, LeavingRemembersThePortsForTheNextStart) {
+    // Not identified: -1 for both.
+    device().setPreAssignedPorts(MasterCom, -1);
+    device().switchIOtoIOXVComMaster();
+    ASSERT_TRUE(iox->vComPortOpen());
+    messages->answers = {MessageAnswer::No};
+    iox->switchIOtoLegacyDriver(false);
+    EXPECT_TRUE(iox->vComPortOpen()); // No keeps the link
+    EXPECT_EQ(messages->texts(), QStringList({iox::LeaveSession}));
+    messages->answers = {MessageAnswer::Yes};
+    iox->setChangingExercise([] { return true; });
+    iox->switchIOtoLegacyDriver(false);
+    EXPECT_EQ(messages->texts().last(), iox::LeaveForExercise);
+    EXPECT_EQ(iox->comPort(), nullptr);
+    EXPECT_TRUE(iox->LegIOActive());
+    EXPECT_EQ(config.Reg->readInteger(u"lastcom_m"_s, 0), -1);
+    EXPECT_EQ(config.Reg->readInteger(u"lastcom_s"_s, 0), -1);
+
+    // Identified: its number, read back as the remembered port.
+    drain(master);
+    connectMaster(Iox5Master);
+    QStringList lost;
+    QObject::connect(iox.get(), &TKwIOX::VComLostMaster, [&lost] { lost.append(u"m"_s); });
+    iox->switchIOtoLegacyDriver(true);
+    EXPECT_EQ(lost, QStringList{u"m"_s});
+    EXPECT_EQ(config.Reg->readInteger(u"lastcom_m"_s, 0), MasterCom);
+    iox->loadRememberedPorts();
+    EXPECT_TRUE(iox->FtryAutoComConnect);
+    EXPECT_EQ(iox->FlastPortValCOMm, MasterCom);
+    EXPECT_EQ(iox->FlastPortValCOMs, -1);
+    // The remembered port wins over a pre-assigned one.
+    iox->setPreAssignedPorts(SlaveCom, -1);
+    iox->switchIOtoIOXVComMaster();
+    EXPECT_EQ(iox->comPort()->ComNumber, MasterCom);
+    EXPECT_EQ(written(master, "COR\r"), QByteArray("COR\r"));
+}
+
+TEST_F(VcomTest, LostPortIsReportedAndCommandsStop) {
+    connectMaster(Iox5Master);
+    master.closeMaster();
+    iox->SampleNow(); // the write or the read finds the device gone
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !iox->vComPortOpen(); }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return messages->anyContains(u"stopped communicating"_s); }, WaitMs));
+    EXPECT_EQ(messages->texts().count(iox::ConnectionLost), 1);
+    ASSERT_TRUE(waitForOut(u"X ms"_s));
+    EXPECT_EQ(iox->comPort()->Name, u"ms"_s); // the card keeps its role
+    EXPECT_TRUE(iox->vcomIOActive());
+    iox->SampleNow();
+    EXPECT_EQ(statusText, u"IOX: vCOM Closed"_s);
+    EXPECT_EQ(messages->texts().count(iox::ConnectionLost), 1);
+}
+
+TEST_F(VcomTest, TriggerRegistrationStaysBalanced) {
+    TApdComPort port;
+    TDataTriggerRep& rep = dataTriggerRepFor(port);
+    rep.regTriggers();
+    EXPECT_EQ(rep.FRegisteredTriggers, 34);
+    EXPECT_TRUE(rep.FValidTriggersSet);
+    const std::array<int, 34> first = rep.FtrHNDL;
+    rep.regTriggers(); // unregisters first
+    EXPECT_EQ(rep.FRegisteredTriggers, 34);
+    for (int position = 1; position <= 34; ++position) {
+        EXPECT_EQ(rep.positionOf(rep.FtrHNDL[std::size_t(position - 1)]), position);
+        EXPECT_EQ(rep.positionOf(first[std::size_t(position - 1)]), 0); // old handles are gone
+    }
+    rep.unregTriggers();
+    EXPECT_EQ(rep.FRegisteredTriggers, 0);
+    EXPECT_FALSE(rep.FValidTriggersSet);
+    EXPECT_TRUE(messages->recorded.empty());
+
+    TDataTriggerRep invalid(nullptr);
+    invalid.regTriggers();
+    EXPECT_EQ(messages->texts(), QStringList{u"Calling regTriggers on invalid TDataTriggerRep!"_s});
+    EXPECT_FALSE(invalid.FValidTriggersSet);
+}
+
+} // namespace
+} // namespace tessary::test
