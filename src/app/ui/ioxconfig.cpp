@@ -9,7 +9,6 @@
 #include "platform/services/messages.h"
 #include "platform/services/rounding.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -339,7 +338,7 @@ void TIOXConfig::CancelButtonClick() {
 }
 
 void TIOXConfig::HelpButtonClick() {
-    FMaster.action(Cmd::HelpContents)->trigger();
+    FMaster.ShowHelp(false, QString()); // the program help's contents
 }
 
 void TIOXConfig::btnAdvancedClick() {
