@@ -7,6 +7,7 @@
 #include "app/ui/messageboxservice.h"
 #include "app/ui/portprompt.h"
 #include "app/ui/startup.h"
+#include "iox/serialstatusdump.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,11 +34,13 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("tessary"));
+        tessary::TAvailablePorts::start(); // log queues and their dispatcher, until app ends
         return tessary::runHeadlessRecording(commandLine);
     }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessary"));
+    tessary::TAvailablePorts::start();
     tessary::setMessageService(std::make_unique<tessary::MessageBoxService>());
     tessary::installPortPrompt();
 
