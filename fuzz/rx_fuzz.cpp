@@ -11,7 +11,8 @@
 //   [1] scan inputs: CH1 low nibble, CH2 high nibble
 //   [2] samples per channel - 1
 //   [3..4] where high-speed mode begins (little-endian, modulo the stream's length + 1)
-//   [5] number of piece lengths that follow (low nibble; 0: each part in one piece)
+//   [5] number of piece lengths that follow (low nibble; 0: each part in one piece); bits
+//       4-6 frequency counts awaited (single, first, second)
 //   [6..] piece lengths - 1, used in turn
 
 #include "app/core/rigcfg.h"
@@ -63,11 +64,14 @@ void inPieces(QByteArrayView bytes, const std::vector<qsizetype>& lengths, Take 
     }
 }
 
-void receiveLogging(bool iox7, TIOXInputMode mode, const QString& name, int filter,
+void receiveLogging(bool iox7, TIOXInputMode mode, const QString& name, int filter, int counts,
                     QByteArrayView stream, const std::vector<qsizetype>& lengths) {
     TRigConfig config;
     TKwIOX iox(config, nullptr);
     iox.FilterWeight = filter;
+    iox.CollectingFrequency = counts & 1;
+    iox.CollectingFrequency1 = counts & 2;
+    iox.CollectingFrequency2 = counts & 4;
     iox.MainChannelInUse.fill(true);
     iox.ExpnChannelInUse.fill(true);
     TAvailablePorts::RegisterLogDataInMeth(
@@ -171,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView stream(reinterpret_cast<const char*>(data) + HeaderSize + lengthCount,
                                 qsizetype(size - HeaderSize - lengthCount));
     const qsizetype split = (data[3] | (data[4] << 8)) % (stream.size() + 1);
-    receiveLogging(iox7, mode, name, filter, stream.first(split), lengths);
+    receiveLogging(iox7, mode, name, filter, (data[5] >> 4) & 7, stream.first(split), lengths);
     receiveScan(ch1, ch2, nos, trigger, stream.sliced(split), lengths);
     return 0;
 }
