@@ -3,7 +3,9 @@
 #include "app/core/rigcfg.h"
 #include "app/ui/ioxconfig.h"
 #include "app/ui/master.h"
+#include "app/ui/windowmessages.h"
 #include "diagram/results.h"
+#include "iox/comportex.h"
 #include "iox/iox.h"
 #include "logging/formatgraph.h"
 #include "logging/gauge.h"
@@ -60,6 +62,55 @@ void printActiveView(const TMaster& master) {
         graph->PrintForm();
     else if (auto* table = qobject_cast<TTableForm*>(view))
         table->PrintForm();
+    else if (auto* diagram = qobject_cast<TResultsMDI*>(view))
+        diagram->PrintForm();
+}
+
+// The virtual COM link's notifications reach the main window, and its "Connect to IOX"
+// command (also run by the silent reconnect) connects or leaves the link.
+void wireVirtualComLink(TMaster& master, TKwIOX& device, const CommandLine& commandLine) {
+    device.setPreAssignedPorts(commandLine.comM, commandLine.comS);
+    device.setChangingExercise([&master] { return master.FChangingExercise; });
+    device.setUserClickedForComms([&master] { return master.UserClickedForComms; });
+    QObject::connect(&device, &TKwIOX::VComOneIsSet, &master, &TMaster::VComOneIsSet);
+    QObject::connect(&device, &TKwIOX::VComTwoIsSet, &master, &TMaster::VComTwoIsSet);
+    QObject::connect(&device, &TKwIOX::VComMasterIOXidentified, &master,
+                     &TMaster::VComMasterIOXidentified);
+    QObject::connect(&device, &TKwIOX::VComSlaveIOXidentified, &master,
+                     &TMaster::VComSlaveIOXidentified);
+    QObject::connect(&device, &TKwIOX::VComLostMaster, &master, &TMaster::VComLostMaster);
+    QObject::connect(&device, &TKwIOX::VComLostSlave, &master, &TMaster::VComLostSlave);
+    QObject::connect(&device, &TKwIOX::EnableIOX7mode, &master, &TMaster::EnableIOX7mode);
+    QObject::connect(&device, &TKwIOX::setVComStatusMsg, &master, &TMaster::setVComStatusMsg);
+    QObject::connect(&device, &TKwIOX::setVComAuxStatusMsg, &master,
+                     &TMaster::setVComAuxStatusMsg);
+    QObject::connect(&device, &TKwIOX::setCaptureID, &master,
+                     [&master](int id) { master.FCaptureApparatusID = id; });
+    QObject::connect(&device, &TKwIOX::windowMessage, &master,
+                     [&master](const QString& name, qint64 param) {
+                         postWindowMessage(&master, name.toLatin1().constData(), param);
+                     });
+    QAction* connect = master.action(Cmd::ConnectIOX);
+    QObject::connect(&device, &TKwIOX::CleanUpBeforeLeavingVCom, connect,
+                     [connect] { connect->setToolTip(QStringLiteral("Start COM Session")); });
+    QObject::connect(&device, &TKwIOX::CleanUpAfterLeavingVCom, &master, [&master] {
+        master.SetInverterType(na_inv);
+        master.SetInverterProgram(-1);
+        master.FCaptureApparatusID = int(TCaptureID::nothing);
+    });
+    // A click on the command is the user's request; the silent reconnect clears the flag
+    // before it runs the command, so it is set again for the next click afterwards.
+    master.UserClickedForComms = true;
+    master.setCommandHandler(Cmd::ConnectIOX, [&master, &device, connect] {
+        if (device.vComPortOpen()) {
+            device.switchIOtoLegacyDriver(false);
+        } else {
+            device.switchIOtoIOXVComMaster();
+            if (device.vComPortOpen())
+                connect->setToolTip(QStringLiteral("Stop COM Session"));
+        }
+        master.UserClickedForComms = true;
+    });
 }
 
 } // namespace
@@ -102,13 +153,12 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
         master.setUnsavedResultsQuery([table] { return table->AnyUnsaved(); });
         master.setCommandHandler(Cmd::Print, [&master] { printActiveView(master); });
     };
-    startup.diagram = [&windows, graph, simulate = commandLine.simulate](TMaster& master,
-                                                                         TRigConfig& config) {
+    startup.diagram = [&windows, graph, commandLine](TMaster& master, TRigConfig& config) {
         if (!windows.Table)
             return;
         windows.LoggerHost = std::make_unique<MasterLoggerHost>(master, *windows.Table);
         TResultsMDI::Options options;
-        options.simulate = simulate;
+        options.simulate = commandLine.simulate;
         options.loggerHost = windows.LoggerHost.get();
         auto* diagram = new TResultsMDI(config, *windows.Table, options);
         windows.Diagram = diagram;
@@ -116,6 +166,12 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
         sub->showMaximized();
         if (!diagram->ok())
             return;
+        if (TKwIOX* device = diagram->Device())
+            wireVirtualComLink(master, *device, commandLine);
+        master.setCommandHandler(Cmd::CaptureScreen, [&master, diagram] {
+            if (master.ActiveForm == TMaster::FormDiagram)
+                diagram->Copy();
+        });
         // Samples also go to a journal from here on; a run that ended without saving is
         // offered back first, on a sheet of its own so new samples do not overwrite it.
         TTableForm* table = windows.Table;
@@ -139,6 +195,14 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
         master.setCommandHandler(Cmd::SampleNow, [logger] { logger->SampleNow(); });
         master.setCommandHandler(Cmd::NextResults, [logger] { logger->NextResults(); });
         master.setCommandHandler(Cmd::ConfigureSample, [logger] { logger->ConfigureSample(); });
+        // An oscilloscope capture fills the newest sheet: the next sample follows it, the
+        // graph shows it, and sampling, held during the capture, is offered again.
+        table->onScopeData = [&master, &config, logger, graph](int samples) {
+            logger->Sample_Transfer_Count = samples + 1;
+            if (TGraphForm* form = *graph; form && config.Using_Graph)
+                form->DrawGraph();
+            master.setWanted(Cmd::SampleNow, true);
+        };
         table->onStopRun = [logger] {
             if (logger->Current_Sample_State == RSS_Active)
                 logger->SampleNow();
@@ -167,8 +231,13 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
             diagram->Logger().StopLogger();
             // Leaving was confirmed: unsaved samples are dropped on purpose.
             table->DiscardJournal();
-            if (diagram->Device() != nullptr)
-                diagram->Device()->CloseProcessing();
+            // Outputs to their exit values while the link still reaches the cards; then an
+            // open virtual COM link is left (its ports remembered for the next start).
+            if (TKwIOX* device = diagram->Device()) {
+                device->CloseProcessing();
+                if (device->comPort() != nullptr || device->comPortAux() != nullptr)
+                    device->switchIOtoLegacyDriver(true);
+            }
         });
     };
     startup.deviceSettings = [&windows](TMaster& master, TRigConfig& config) {
