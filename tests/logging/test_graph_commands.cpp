@@ -1,0 +1,118 @@
+// The main window's commands that reach the graph, on the sample heat exchanger rig started
+// as the program starts it (simulated cards, offscreen): View > Graph, Print with the graph
+// active, and the configuration dialog's Help.
+
+#include "app/core/rigcfg.h"
+#include "app/rigwindows.h"
+#include "app/ui/master.h"
+#include "app/ui/startup.h"
+#include "graph_fixture.h"
+#include "logging/graph.h"
+#include "logging/grphconf.h"
+#include "scripted_messages.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tessary;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "graph_commands_test";
+char* argv[] = {arg0, nullptr};
+
+const QString kRig = QStringLiteral(TESSARY_BINARY_DIR "/rigs/heatex");
+
+class GraphCommandsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { tessary::test::startGuiApplication(argc, argv); }
+    void SetUp() override {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        commandLine.rigFolder = kRig;
+        commandLine.exercise = 1;
+        commandLine.simulate = true;
+        RunStartup(app, commandLine, QStringLiteral("/opt/rig/tessary"),
+                   rigStartupWindows(windows, commandLine));
+        ASSERT_NE(app.Master, nullptr);
+        master().activateWindow();
+        graph = qobject_cast<TGraphForm*>(master().child(TMaster::FormGraph));
+        ASSERT_NE(graph, nullptr);
+    }
+    TMaster& master() { return *app.Master; }
+    void run(Cmd command) { master().action(command)->trigger(); }
+    // View > Graph: the graph becomes the active view.
+    void viewGraph() {
+        ASSERT_TRUE(master().action(Cmd::ViewGraph)->isEnabled());
+        run(Cmd::ViewGraph);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return master().ActiveForm == TMaster::FormGraph; }));
+        EXPECT_EQ(master().mdiArea()->activeSubWindow()->widget(), graph);
+    }
+
+    QTemporaryDir settingsDir;
+    tessary::test::ScopedMessages messages;
+    CommandLine commandLine;
+    RigWindows windows; // outlives the windows, as in the program
+    TApplicationObjects app;
+    TGraphForm* graph = nullptr;
+};
+
+} // namespace
+
+TEST_F(GraphCommandsTest, PrintWithTheGraphActivePrintsTheChart) {
+    run(Cmd::ViewDiagram);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return master().ActiveForm == TMaster::FormDiagram; }));
+    viewGraph();
+    EXPECT_EQ(master().panelText(0), QStringLiteral("Graph"));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("screen.pdf"));
+    int asked = 0;
+    graph->askPrinter = [&](QPrinter& printer) {
+        ++asked;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    ASSERT_TRUE(master().action(Cmd::Print)->isEnabled());
+    run(Cmd::Print);
+    EXPECT_EQ(asked, 1);
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(printed.read(4), QByteArray("%PDF"));
+    EXPECT_GT(printed.size(), 1000);
+    EXPECT_TRUE(messages->recorded.empty()) << messages->texts().join(u'\n').toStdString();
+}
+
+TEST_F(GraphCommandsTest, ConfigurationHelpShowsTheGraphTopic) {
+    QStringList requests;
+    master().setHelpHandler([&requests](bool rigHelp, const QString& topic) {
+        requests << (rigHelp ? QStringLiteral("rig:") : QStringLiteral("program:")) + topic;
+    });
+    viewGraph();
+    ASSERT_TRUE(master().action(Cmd::GraphData)->isEnabled());
+    QTimer::singleShot(0, [] {
+        TGraphConfig* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&dialog] {
+            dialog = qobject_cast<TGraphConfig*>(QApplication::activeModalWidget());
+            return dialog != nullptr;
+        }));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        buttons->button(QDialogButtonBox::Help)->click();
+        buttons->button(QDialogButtonBox::Cancel)->click();
+    });
+    run(Cmd::GraphData);
+    EXPECT_EQ(requests, QStringList{QStringLiteral("program:Graph_Configuration")});
+    EXPECT_FALSE(graph->Configuring);
+}
