@@ -13,10 +13,14 @@
 #include "sources/analogue.h"
 #include "sources/datalist.h"
 #include "sources/digital.h"
+#include "test_application.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QImage>
+#include <QPrinter>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -28,16 +32,6 @@ const QString kProgram = QStringLiteral(TESSARY_BINARY_DIR "/bin/tessary");
 
 // Results columns of the heat exchanger's run sheet.
 constexpr int kHotInlet = 4, kHotOutlet = 5, kHotTank = 10, kHotDrop = 25;
-
-void ensureApp() {
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_diagram";
-    static char* argv[] = {name, nullptr};
-    QStandardPaths::setTestModeEnabled(true);
-    new QApplication(argc, argv);
-}
 
 class DiagramRun : public ::testing::Test {
 protected:
@@ -66,7 +60,7 @@ protected:
     double live(int column) { return table.RunBook().book().sheet(1).number(2, column); }
     const wb::Sheet& newest() { return table.results().sheet(table.GetSheetCount()); }
 
-    bool appReady = (ensureApp(), true); // the table below is a widget
+    bool appReady = (test::ensureApplication(), true); // the table below is a widget
     test::ScopedClock clock;
     test::ScriptedMessages* said = nullptr;
     TRigConfig config;
@@ -136,6 +130,64 @@ TEST_F(DiagramRun, FramesSitOnTheBackdrop) {
     for (const QWidget* w : mimic->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         placed += w->geometry().left() > 0 ? 1 : 0;
     EXPECT_GT(placed, 10);
+}
+
+// Capture Screen and Print take the whole diagram, backdrop and frames, even where the
+// window is too small to show it.
+TEST_F(DiagramRun, CopyPutsTheWholeDiagramOnTheClipboard) {
+    diagram->resize(300, 200);
+    QApplication::clipboard()->clear();
+    diagram->Copy();
+    const QImage copied = QApplication::clipboard()->image();
+    ASSERT_EQ(copied.size(), diagram->Mimic()->size());
+    const QImage backdrop(config.Backdrop);
+    ASSERT_FALSE(backdrop.isNull());
+    // A corner of the drawing far from any frame is the backdrop's own pixel.
+    const QPoint corner(backdrop.width() - 3, backdrop.height() - 3);
+    EXPECT_EQ(copied.pixelColor(corner), backdrop.pixelColor(corner));
+    // A value box is drawn over the drawing.
+    const QWidget* box = nullptr;
+    for (const QWidget* w : diagram->Mimic()->findChildren<QWidget*>())
+        if (w->inherits("QLineEdit") && !w->isHidden() && w->width() > 20)
+            box = w;
+    ASSERT_NE(box, nullptr);
+    const QPoint inBox = box->mapTo(diagram->Mimic(), QPoint(box->width() - 4, 3));
+    EXPECT_NE(copied.pixelColor(inBox), backdrop.pixelColor(inBox));
+}
+
+TEST_F(DiagramRun, PrintWritesTheDiagramToTheChosenPrinter) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("diagram.pdf"));
+    int asked = 0;
+    diagram->askPrinter = [&](QPrinter& printer) {
+        ++asked;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    diagram->PrintForm();
+    EXPECT_EQ(asked, 1);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+    EXPECT_GT(file.size(), 10000); // the picture, not an empty page
+    EXPECT_TRUE(said->recorded.empty()) << said->texts().join(u'|').toStdString();
+}
+
+TEST_F(DiagramRun, PrintCancelledOrFailingPrinter) {
+    diagram->askPrinter = [](QPrinter&) { return false; };
+    diagram->PrintForm();
+    EXPECT_TRUE(said->recorded.empty());
+
+    QTemporaryDir dir;
+    diagram->askPrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("missing/folder/diagram.pdf")));
+        return true;
+    };
+    diagram->PrintForm();
+    EXPECT_TRUE(said->anyContains(QStringLiteral("The diagram could not be printed.")))
+        << said->texts().join(u'|').toStdString();
 }
 
 TEST(HeadlessRecording, WritesAWorkbookWithNRows) {

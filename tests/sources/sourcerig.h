@@ -11,9 +11,8 @@
 #include "scripted_messages.h"
 #include "sources/datalist.h"
 #include "sources/sourcefactory.h"
+#include "test_application.h"
 
-#include <QApplication>
-#include <QStandardPaths>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -22,17 +21,6 @@
 #include <vector>
 
 namespace tessary::test {
-
-// A QApplication for the whole test program (widgets need one).
-inline void ensureApp() {
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_sources";
-    static char* argv[] = {name, nullptr};
-    QStandardPaths::setTestModeEnabled(true);
-    new QApplication(argc, argv);
-}
 
 struct RecordingTable : TSampleTable {
     explicit RecordingTable(TF1Book& run) : run(run) {}
@@ -162,7 +150,7 @@ struct SourceRig {
     void setCell(int col, double v) { run.setNumberRC(2, col, v); }
 
     struct App {
-        App() { ensureApp(); }
+        App() { ensureApplication(); }
     } app; // first: the widgets below need it
     ScopedClock clock;
     ScopedMessages messages;

@@ -169,7 +169,7 @@ TEST(DataList, UnavailableKindIsReportedAndLeftOut) {
 }
 
 TEST(AttachNote, KeepsItsTextAndAcceptsWithEnter) {
-    ensureApp();
+    ensureApplication();
     TAttachNote dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Attach a Note"));
     dialog.show();
