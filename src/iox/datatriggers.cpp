@@ -83,6 +83,11 @@ void TDataTriggerRep::logLine(int position, const QString& payload) {
 
 void TDataTriggerRep::processReply(int position, const QString& payload) {
     if (position != PosAnalogueRecords) {
+        // Any other reply ends an "IA" answer. Records still collected come from one that
+        // lost or gained a record on the line: kept, they would shift the channels of every
+        // later answer.
+        MainCardAIs.clear();
+        FAIsTrCallsMain = 0;
         logLine(position, payload);
         return;
     }
