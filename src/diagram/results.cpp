@@ -99,6 +99,9 @@ TResultsMDI::TResultsMDI(TRigConfig& config, TTableForm& table, const Options& o
 
     m_sampleTable = std::make_unique<TableSamples>(table);
     m_dataList->Initialise(*m_sampleTable);
+    // Group frames go behind the other controls, but the drawing is painted under all of
+    // them: it must stay the lowest, or the frames and the labels they hold vanish under it.
+    m_background->lower();
     fitMimic();
     step("TKwDataList.Initialise");
 

@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -130,6 +132,27 @@ TEST_F(DiagramRun, FramesSitOnTheBackdrop) {
     for (const QWidget* w : mimic->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         placed += w->geometry().left() > 0 ? 1 : 0;
     EXPECT_GT(placed, 10);
+}
+
+// The group frames (and the labels they hold) and the radio groups are drawn over the
+// drawing, not under it.
+TEST_F(DiagramRun, FramesAreDrawnOverTheBackdrop) {
+    const QImage shown = diagram->Image();
+    const QImage backdrop(config.Backdrop);
+    ASSERT_FALSE(backdrop.isNull());
+    int frames = 0;
+    for (const QGroupBox* box : diagram->Mimic()->findChildren<QGroupBox*>()) {
+        ++frames;
+        // Somewhere along the frame's left edge the frame's line differs from the drawing.
+        int drawn = 0;
+        const QRect r = box->geometry();
+        for (int y = r.top() + 20; y < r.bottom() - 5; ++y)
+            drawn += shown.pixel(r.left() + 1, y) != backdrop.pixel(r.left() + 1, y) ? 1 : 0;
+        EXPECT_GT(drawn, 10) << box->title().toStdString();
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            EXPECT_TRUE(label->isVisibleTo(diagram->Mimic())) << label->text().toStdString();
+    }
+    EXPECT_EQ(frames, 3); // "Run", "Exchanger and water" and the heater interlock's choice
 }
 
 // Capture Screen and Print take the whole diagram, backdrop and frames, even where the
