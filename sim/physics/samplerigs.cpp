@@ -54,7 +54,7 @@ RigWiring heatexWiring() {
 
 // The pipe friction bench: the pumped loop through a 3 mm test pipe with a differential
 // pressure cell across tappings 0.4 m apart; no cold stream. A control valve set by a
-// serial DAC on lines 1..3 throttles the loop; a sump heater is stepped by pulses on lines
+// serial DAC on lines 2..4 throttles the loop; a sump heater is stepped by pulses on lines
 // 6 (raise) and 7 (lower) and reads its setting back on input 2; a measuring vessel
 // collects the test pipe's water while output 1 shuts its dump valve (input 0 opens while
 // it fills); two level switches watch the sump; a conductivity cell sits in the sump.
@@ -72,7 +72,7 @@ RigSetup flowbenchSetup() {
         {5, Sensor::CollectedVolume, {{0, 0}, {2.5, 5}}},
     };
     w.analogueOutputs = {{0, Actuator::PumpSpeed}, {1, Actuator::CollectValve}};
-    w.digitalOutputs = {{0, OutputFunction::PumpOn}, {4, OutputFunction::DrainValve}};
+    w.digitalOutputs = {{0, OutputFunction::PumpOn}, {5, OutputFunction::DrainValve}};
     w.digitalInputs = {
         {0, InputFunction::VesselIdle},
         {1, InputFunction::LevelOk},
@@ -80,7 +80,7 @@ RigSetup flowbenchSetup() {
     };
     w.heaterRaiseLine = 6;
     w.heaterLowerLine = 7;
-    w.valveDacClockLine = 1;
+    w.valveDacClockLine = 2;
     w.testPipeBoreMm = 3.0;
     w.testPipeLengthM = 0.4;
     return s;

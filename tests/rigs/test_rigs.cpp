@@ -211,6 +211,12 @@ TEST(Rigs, DataSourceRowsAgreeWithTheOtherSheets) {
                         found = k;
                 }
                 ASSERT_GT(found, 0) << qPrintable(at) << ": no calibration for channel " << ch;
+                // An initial value of exactly 1 gives the row a Zero button, which only an
+                // input's reading can use.
+                if (calibratedOutput(code)) {
+                    EXPECT_NE(ds.number(r, Initial), 1.0)
+                        << qPrintable(at) << " gets a Zero button";
+                }
                 // Outputs are converted backwards too, which needs rising values.
                 for (int p = 2; 2 * p + 1 <= iox.lastCol() && iox.value(found, 2 * p).isNumber();
                      ++p) {

@@ -170,17 +170,17 @@ TEST(HeatExchangerOnCards, WatchdogKeepsTheHeaterAlive) {
     EXPECT_FALSE(rig.model->watchdogTripped());
 }
 
-// Flow bench: the drain valve (line 4) follows the pump (line 0), inverted.
+// Flow bench: the drain valve (line 5) follows the pump (line 0), inverted.
 TEST(FlowBenchOnCards, DrainValveFollowsThePumpInverted) {
     SimulatedRig rig("flowbench", 1);
     ASSERT_TRUE(rig.ok);
     rig.ticks(1);
-    EXPECT_TRUE(rig.model->digitalOutput(4));
-    EXPECT_FALSE(rig.sources().FindDigitalOutput(4).DisplayButton->isEnabled());
+    EXPECT_TRUE(rig.model->digitalOutput(5));
+    EXPECT_FALSE(rig.sources().FindDigitalOutput(5).DisplayButton->isEnabled());
     QTest::mouseClick(rig.sources().FindDigitalOutput(0).DisplayButton, Qt::LeftButton);
     rig.ticks(1);
     EXPECT_TRUE(rig.model->digitalOutput(0));
-    EXPECT_FALSE(rig.model->digitalOutput(4));
+    EXPECT_FALSE(rig.model->digitalOutput(5));
 }
 
 TEST(FlowBenchOnCards, SerialDacClosesTheControlValve) {
