@@ -3,14 +3,15 @@
 #include "app/core/rigcfg.h"
 #include "logging/formatgraph.h"
 #include "logging/grphconf.h"
+#include "logging/printchoice.h"
 #include "platform/services/messages.h"
 
+#include <QAction>
 #include <QDateTimeAxis>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLineSeries>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QSvgGenerator>
@@ -71,6 +72,10 @@ TGraphForm::TGraphForm(QWidget* parent)
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(kFlushMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &TGraphForm::Flush);
+    auto* exportChart = new QAction(QStringLiteral("Export Chart..."), m_view);
+    connect(exportChart, &QAction::triggered, this, &TGraphForm::ExportChart);
+    m_view->addAction(exportChart);
+    m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 TGraphForm::~TGraphForm() = default;
@@ -197,36 +202,59 @@ QString TGraphForm::xTitle() const {
     return {};
 }
 
+void TGraphForm::styleSeries(QXYSeries* series, const TSeries_Line& line) const {
+    QPen pen(line.Show_Lines ? line.LineColour : line.PointColour);
+    pen.setStyle(line.Show_Lines ? line.LineStyle : Qt::NoPen);
+    series->setPen(pen);
+    // Points are painted from a marker image only: the chart's own point dots would paint
+    // every point a second time, and a scatter series keeps one scene item per point.
+    series->setPointsVisible(false);
+    if (line.Show_points || !line.Show_Lines) {
+        series->setMarkerSize(line.PointSize * 2);
+        series->setLightMarker(markerImage(line.PointColour, line.PointSize * 2));
+    } else {
+        series->setLightMarker(QImage());
+    }
+    series->setName(line.short_name);
+    QAbstractAxis* y = line.Second_Y_axis ? m_right : m_left;
+    QAbstractAxis* other = line.Second_Y_axis ? m_left : m_right;
+    const QList<QAbstractAxis*> attached = series->attachedAxes();
+    if (attached.contains(other))
+        series->detachAxis(other);
+    if (!attached.contains(y))
+        series->attachAxis(y);
+}
+
 void TGraphForm::buildChart() {
-    m_chart->removeAllSeries();
+    // The chart series of the last build are reused in order: removing and adding series
+    // relays out the legend and the plot area each time. They are emptied first, so the
+    // axis changes that follow recompute no stale geometry.
+    std::vector<QXYSeries*> spare;
+    spare.reserve(m_curves.size());
+    for (const Curve& curve : m_curves) {
+        curve.series->clear();
+        spare.push_back(curve.series);
+    }
     m_curves.clear();
     m_x = m_y1 = m_y2 = Bounds{};
     LegendCharacters = 0;
     FXScaleFactorText.clear();
     const bool scopeX = isSampleNumberTitle(xTitle());
     const int sheets = m_data ? m_data->sheetCount() : 0;
+    std::size_t reused = 0;
     for (std::size_t i = 0; i < SeriesList.size(); ++i) {
         const TSeries_Line& line = SeriesList[i];
         // A run deleted since the list was built has nothing left to draw.
         if (line.excluded || line.sheet_number < 1 || line.sheet_number > sheets)
             continue;
-        // Points are painted by the line item from a marker image: a scatter series keeps
-        // one scene item per point, far too slow for many long curves.
-        auto* series = new QLineSeries;
-        QPen pen(line.Show_Lines ? line.LineColour : line.PointColour);
-        pen.setStyle(line.Show_Lines ? line.LineStyle : Qt::NoPen);
-        series->setPen(pen);
-        const bool points = line.Show_points || !line.Show_Lines;
-        series->setPointsVisible(points);
-        if (points) {
-            series->setMarkerSize(line.PointSize * 2);
-            series->setLightMarker(markerImage(line.PointColour, line.PointSize * 2));
+        QXYSeries* series = reused < spare.size() ? spare[reused++] : nullptr;
+        if (!series) {
+            series = new QLineSeries;
+            m_chart->addSeries(series);
+            series->attachAxis(m_bottom);
         }
-        series->setName(line.short_name);
+        styleSeries(series, line);
         LegendCharacters = std::max(LegendCharacters, static_cast<int>(line.short_name.size()));
-        m_chart->addSeries(series);
-        series->attachAxis(m_bottom);
-        series->attachAxis(line.Second_Y_axis ? m_right : m_left);
 
         Curve curve;
         curve.index = static_cast<int>(i);
@@ -245,6 +273,10 @@ void TGraphForm::buildChart() {
         m_curves.push_back(std::move(curve));
         for (int row = 1; row <= rows; ++row)
             addPoint(m_curves.back(), row);
+    }
+    for (std::size_t k = reused; k < spare.size(); ++k) {
+        m_chart->removeSeries(spare[k]);
+        delete spare[k];
     }
 }
 
@@ -289,6 +321,9 @@ int TGraphForm::pixelColumns() const {
 
 void TGraphForm::Flush() {
     m_flushTimer.stop();
+    // Ranges first: after a rebuild the series are still empty, so only the new points below
+    // are laid out, once.
+    applyRanges();
     const int columns = pixelColumns();
     for (Curve& curve : m_curves) {
         if (!curve.dirty)
@@ -301,7 +336,6 @@ void TGraphForm::Flush() {
         curve.series->replace(list);
         curve.dirty = false;
     }
-    applyRanges();
 }
 
 namespace {
@@ -455,22 +489,21 @@ bool TGraphForm::PrintTo(QPrinter& printer) {
 void TGraphForm::PrintForm() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
-    bool accepted;
-    if (askPrinter) {
-        accepted = askPrinter(printer);
-    } else {
-        QPrintDialog dialog(&printer, this);
-        accepted = dialog.exec() == QDialog::Accepted;
-    }
-    if (accepted && !PrintTo(printer))
+    if (choosePrinter(printer, askPrinter, this) && !PrintTo(printer))
         showError(QStringLiteral("The graph could not be printed."));
 }
 
-bool TGraphForm::ExportImage(const QString& path) {
+bool TGraphForm::ExportImage(const QString& path, QString* reason) {
     Flush();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const auto failed = [&file, reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        file.cancelWriting();
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(file.errorString());
     if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
@@ -480,16 +513,21 @@ bool TGraphForm::ExportImage(const QString& path) {
         QPainter painter(&svg);
         m_view->render(&painter);
     } else if (!m_view->grab().save(&file, "PNG")) {
-        file.cancelWriting();
+        return failed(file.error() != QFileDevice::NoError ? file.errorString()
+                                                           : QStringLiteral("PNG encoding failed"));
+    }
+    if (!file.commit()) {
+        if (reason)
+            *reason = file.errorString();
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 void TGraphForm::ExportChart() {
     FileDialogRequest request;
     request.mode = FileDialogRequest::Mode::Save;
-    request.caption = QStringLiteral("Export Graph");
+    request.caption = QStringLiteral("Export Chart");
     request.filters = {QStringLiteral("PNG image (*.png)"), QStringLiteral("SVG drawing (*.svg)")};
     const FileDialogResult result = messages().fileDialog(request);
     if (!result.accepted)
@@ -498,9 +536,10 @@ void TGraphForm::ExportChart() {
     const QString suffix = result.filter == 1 ? QStringLiteral("svg") : QStringLiteral("png");
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + suffix;
-    if (!ExportImage(path))
-        showError(QStringLiteral("The graph could not be written to ") + path +
-                  QStringLiteral("."));
+    QString reason;
+    if (!ExportImage(path, &reason))
+        showError(QStringLiteral("The chart could not be written to ") + path +
+                  QStringLiteral(":\r") + reason);
 }
 
 } // namespace tessary

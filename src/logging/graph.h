@@ -5,6 +5,7 @@
 // the chart re-processes a whole series on every change.
 
 #include "logging/graphcurves.h"
+#include "logging/printchoice.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -61,8 +62,8 @@ public:
     void setFormatWindow(TGraphFormat* format);
     // Opens the configuration dialog; unset: the graph's own modal TGraphConfig.
     std::function<void(TGraphForm&)> configure;
-    // The print dialog: false when cancelled. Unset: QPrintDialog.
-    std::function<bool(QPrinter&)> askPrinter;
+    // The printer choice; unset: the platform's print dialog.
+    PrinterChoice askPrinter;
     // Program help on a topic (unset: none).
     std::function<void(const QString& topic)> showHelp;
 
@@ -80,9 +81,11 @@ public:
     void PrintForm();
     // Prints the chart on one page of `printer` (a PDF file works).
     bool PrintTo(QPrinter& printer);
-    // Writes the chart as PNG or SVG, chosen by the file's suffix.
-    bool ExportImage(const QString& path);
-    // Asks for a file name through the message seam and exports there.
+    // Writes the chart as PNG or SVG, chosen by the file's suffix, through a temporary
+    // file renamed over `path` once complete; on failure `reason` says why.
+    bool ExportImage(const QString& path, QString* reason = nullptr);
+    // Asks for a file name through the message seam and exports there ("Export Chart...",
+    // the chart's context menu).
     void ExportChart();
 
     // Hands the buffered points to the chart now (normally done by a coalescing timer).
@@ -151,6 +154,7 @@ private:
         void take(double v);
     };
     void buildChart();
+    void styleSeries(QXYSeries* series, const TSeries_Line& line) const;
     void rebuild(bool titles);
     void addPoint(Curve& curve, int sample);
     void scheduleFlush();

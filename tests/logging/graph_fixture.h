@@ -5,6 +5,7 @@
 #include "logging/graph.h"
 
 #include <QApplication>
+#include <QPrinter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -66,6 +67,17 @@ inline void startGuiApplication(int& argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
     new QApplication(argc, argv);
+}
+
+// A printer choice that prints into the PDF file `path` and counts how often it was asked.
+inline PrinterChoice pdfPrinter(const QString& path, int* asked = nullptr) {
+    return [path, asked](QPrinter& printer) {
+        if (asked)
+            ++*asked;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        return true;
+    };
 }
 
 // Columns list from markers ("", "X", "XD", "Y", "YD"), entry 0 blank.

@@ -5,16 +5,19 @@
 #include "logging/graph.h"
 #include "scripted_messages.h"
 
+#include <QAction>
 #include <QDateTimeAxis>
+#include <QDir>
 #include <QFile>
 #include <QLineSeries>
-#include <QPrinter>
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tessary;
 using tessary::test::columnsFrom;
@@ -67,7 +70,7 @@ TEST_F(GraphTest, ThreeRunsTwoYColumnsGiveSixCurvesOnlyDefaultsDrawn) {
     // Points only (PlotPoints at start) in the colours handed out in turn.
     const QXYSeries* first = graph.chartSeries(1);
     ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(first->pointsVisible());
+    EXPECT_FALSE(first->lightMarker().isNull());
     EXPECT_EQ(first->pen().style(), Qt::NoPen);
     EXPECT_EQ(first->pen().color(), QColor(Qt::blue));
     EXPECT_EQ(first->name(), QStringLiteral("Run 1 T1 "));
@@ -100,6 +103,38 @@ TEST_F(GraphTest, TitlesLeftRightAndChart) {
     EXPECT_EQ(graph.chart()->title(), QStringLiteral("Flow rate and T1 against Elapsed "));
     EXPECT_TRUE(graph.rightAxis()->isVisible());
     EXPECT_TRUE(graph.chartSeries(1)->attachedAxes().contains(graph.rightAxis()));
+    EXPECT_FALSE(graph.chartSeries(1)->attachedAxes().contains(graph.leftAxis()));
+}
+
+TEST_F(GraphTest, RebuildsFollowTheCurveListWithoutStaleSeries) {
+    fill(2, 4);
+    start(columnsFrom({"XD", "YD", "YD"}));
+    ASSERT_EQ(graph.chart()->series().size(), 4);
+
+    // Fewer curves, now as lines: the chart holds exactly the drawn ones, restyled.
+    for (TSeries_Line& line : graph.SeriesList) {
+        line.excluded = line.sheet_number == 1;
+        line.Show_Lines = true;
+        line.Show_points = false;
+    }
+    graph.Rebuild();
+    ASSERT_EQ(graph.chart()->series().size(), 2);
+    const QXYSeries* line = graph.chartSeries(2);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->name(), QStringLiteral("Run 2 Flow rate "));
+    EXPECT_TRUE(line->lightMarker().isNull());
+    EXPECT_EQ(line->pen().style(), Qt::SolidLine);
+    EXPECT_EQ(line->count(), 4);
+    EXPECT_EQ(line->at(0), QPointF(2.0, 21.0));
+
+    // More again: added after the kept ones, in list order.
+    graph.SeriesList[0].excluded = false;
+    graph.Rebuild();
+    EXPECT_EQ(graph.DrawnCurves(), (std::vector<int>{0, 2, 3}));
+    ASSERT_EQ(graph.chart()->series().size(), 3);
+    for (int index : graph.DrawnCurves())
+        EXPECT_EQ(graph.chartSeries(index)->count(), 4) << index;
+    EXPECT_EQ(graph.chartSeries(0)->name(), QStringLiteral("Run 1 Flow rate "));
 }
 
 TEST_F(GraphTest, TimeTitleSwitchesToADateTimeAxisAndBack) {
@@ -216,11 +251,7 @@ TEST_F(GraphTest, PrintsToPdfAndExportsPngAndSvg) {
     start(columnsFrom({"XD", "YD"}));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("graph.pdf"));
-    graph.askPrinter = [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    };
+    graph.askPrinter = tessary::test::pdfPrinter(pdf);
     graph.PrintForm();
     QFile printed(pdf);
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
@@ -230,12 +261,46 @@ TEST_F(GraphTest, PrintsToPdfAndExportsPngAndSvg) {
     ASSERT_TRUE(graph.ExportImage(png));
     EXPECT_FALSE(QImage(png).isNull());
 
+    // The chart's context menu; the SVG filter adds its suffix.
     tessary::test::ScopedMessages messages;
     messages->fileAnswers.push_back({true, dir.filePath(QStringLiteral("chart")), 1});
-    graph.ExportChart();
+    const QList<QAction*> menu = graph.chartView()->actions();
+    const auto exportChart = std::find_if(menu.begin(), menu.end(), [](const QAction* a) {
+        return a->text() == QStringLiteral("Export Chart...");
+    });
+    ASSERT_NE(exportChart, menu.end());
+    EXPECT_EQ(graph.chartView()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    (*exportChart)->trigger();
+    ASSERT_EQ(messages->fileRequests.size(), 1u);
+    EXPECT_EQ(messages->fileRequests[0].mode, FileDialogRequest::Mode::Save);
     QFile svg(dir.filePath(QStringLiteral("chart.svg")));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(svg.readAll().contains("<svg"));
+    const QByteArray text = svg.readAll();
+    EXPECT_TRUE(text.startsWith("<?xml") || text.startsWith("<svg"));
+    EXPECT_TRUE(text.contains("</svg>"));
+    EXPECT_TRUE(messages->recorded.empty());
+}
 
-    EXPECT_FALSE(graph.ExportImage(dir.filePath(QStringLiteral("missing/graph.png"))));
+TEST_F(GraphTest, FailedExportNamesTheFileAndLeavesNothing) {
+    fill(1, 5);
+    start(columnsFrom({"XD", "YD"}));
+    QTemporaryDir dir;
+    // A plain file where the folder should be: not writable even with every permission.
+    QFile blocker(dir.filePath(QStringLiteral("results")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (const char* name : {"results/chart.png", "results/chart.svg"}) {
+        const QString target = dir.filePath(QString::fromLatin1(name));
+        tessary::test::ScopedMessages messages;
+        messages->fileAnswers.push_back({true, target, 0});
+        graph.ExportChart();
+        ASSERT_EQ(messages->recorded.size(), 1u) << name;
+        EXPECT_EQ(messages->recorded[0].kind, MessageKind::Error);
+        const QString shown = messages->recorded[0].text;
+        EXPECT_TRUE(shown.contains(target)) << shown.toStdString();
+        // The reason follows the file name.
+        EXPECT_FALSE(shown.endsWith(QStringLiteral(":\r"))) << shown.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("results")});
+    }
 }

@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -79,12 +78,7 @@ TEST_F(GraphCommandsTest, PrintWithTheGraphActivePrintsTheChart) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("screen.pdf"));
     int asked = 0;
-    graph->askPrinter = [&](QPrinter& printer) {
-        ++asked;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    };
+    graph->askPrinter = tessary::test::pdfPrinter(pdf, &asked);
     ASSERT_TRUE(master().action(Cmd::Print)->isEnabled());
     run(Cmd::Print);
     EXPECT_EQ(asked, 1);
