@@ -236,10 +236,17 @@ void TKwIOX::identify(const QString& crdmrk, const QString& Data) {
         return;
     const QChar card = Data.at(Data.size() - 2);
     const QString model = Data.size() >= 7 ? Data.mid(Data.size() - 7, 4) : QString();
+    // A role that is taken is not given again, except to its own port answering a new
+    // connection (after a lost port): without that, a reconnected card would never be
+    // activated again, since connecting clears both path flags.
+    const auto taken = [this, port](const QString& marker) {
+        const TApdComPortEx* holder = portNamed(marker);
+        return holder != nullptr && (holder != port || FvComIOActive);
+    };
     int role = 0;
     if (card == u'0') {
-        if (portNamed(iox::MasterMarker) != nullptr)
-            return; // the role is taken: a second master is ignored
+        if (taken(iox::MasterMarker))
+            return;
         if (port->Name != iox::SlaveMarker) {
             port->Name = iox::MasterMarker;
             port->FRole = TApdComPortRole::ms;
@@ -266,7 +273,7 @@ void TKwIOX::identify(const QString& crdmrk, const QString& Data) {
             send(portNamed(iox::MasterMarker), vcom::setInputMode(fIOXimMaster),
                  Send::GatedAlwaysLogged);
     } else if (card == u'1') {
-        if (portNamed(iox::SlaveMarker) != nullptr)
+        if (taken(iox::SlaveMarker))
             return;
         if (port->Name != iox::MasterMarker) {
             port->Name = iox::SlaveMarker;

@@ -41,13 +41,12 @@ inline void ensureApplication() {
     QStandardPaths::setTestModeEnabled(true);
 }
 
-class VcomTest : public ::testing::Test {
+// The device, the dispatcher and recorders for everything the link hands out.
+class VcomHarness : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ensureApplication(); }
 
     void SetUp() override {
-        ASSERT_TRUE(master.ok() && slave.ok());
-        mapPorts({{MasterCom, master.slavePath()}, {SlaveCom, slave.slavePath()}});
         config.Using_IOX = true;
         config.UsingSingleEndedChannels = true;
         config.Reg = std::make_unique<RigRegistry>(u"Virtual COM Test Rig"_s, 1.0f);
@@ -86,6 +85,49 @@ protected:
                              [this](const QString& text) { statusText = text; });
         }
         return *iox;
+    }
+
+    bool waitForIn(const QString& line) {
+        return QTest::qWaitFor([&] { return std::find(in.begin(), in.end(), line) != in.end(); },
+                               WaitMs);
+    }
+    // The first incoming line after `from` that starts with `prefix`; empty after the wait.
+    QString waitForInStarting(const QString& prefix, std::size_t from = 0) {
+        QString found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (std::size_t i = from; i < in.size() && found.isEmpty(); ++i) {
+                    if (in[i].startsWith(prefix))
+                        found = in[i];
+                }
+                return !found.isEmpty();
+            },
+            WaitMs);
+        return found;
+    }
+    bool waitForOut(const QString& line) {
+        return QTest::qWaitFor([&] { return std::find(out.begin(), out.end(), line) != out.end(); },
+                               WaitMs);
+    }
+
+    ScopedMessages messages;
+    TRigConfig config;
+    std::unique_ptr<TKwIOX> iox;
+    QObject listener;
+    std::vector<QString> out, in;
+    std::vector<std::pair<QString, qint64>> windowMessages;
+    std::vector<int> pauses;
+    QString statusText;
+    bool userClicked = false;
+};
+
+// Cards played by the test on the master sides of two pseudo-terminals (COM5, COM6).
+class VcomTest : public VcomHarness {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(master.ok() && slave.ok());
+        mapPorts({{MasterCom, master.slavePath()}, {SlaveCom, slave.slavePath()}});
+        VcomHarness::SetUp();
     }
 
     // What the program wrote to a card: exactly `expected`'s length, within the wait.
@@ -131,25 +173,7 @@ protected:
         return all;
     }
 
-    bool waitForIn(const QString& line) {
-        return QTest::qWaitFor([&] { return std::find(in.begin(), in.end(), line) != in.end(); },
-                               WaitMs);
-    }
-    bool waitForOut(const QString& line) {
-        return QTest::qWaitFor([&] { return std::find(out.begin(), out.end(), line) != out.end(); },
-                               WaitMs);
-    }
-
     PtyPair master, slave;
-    ScopedMessages messages;
-    TRigConfig config;
-    std::unique_ptr<TKwIOX> iox;
-    QObject listener;
-    std::vector<QString> out, in;
-    std::vector<std::pair<QString, qint64>> windowMessages;
-    std::vector<int> pauses;
-    QString statusText;
-    bool userClicked = false;
 };
 
 } // namespace tessary::test

@@ -1,0 +1,165 @@
+// The virtual COM link end to end against the device simulator: iox7sim serves the cards on
+// pseudo-terminals linked as COM5 and COM6, TKwIOX talks to them through the real serial
+// stack and the dispatcher.
+
+#include "iox/ioxtexts.h"
+#include "vcom_fixture.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+
+namespace tessary::test {
+namespace {
+
+class VcomSimTest : public VcomHarness {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        mapPorts({{MasterCom, link(MasterCom)}, {SlaveCom, link(SlaveCom)}});
+        VcomHarness::SetUp();
+    }
+
+    void TearDown() override {
+        VcomHarness::TearDown();
+        if (sim.state() != QProcess::NotRunning) {
+            sim.terminate();
+            (void)sim.waitForFinished(WaitMs);
+        }
+    }
+
+    QString link(int com) const { return dir.filePath(u"com"_s + QString::number(com)); }
+
+    void startSim(const QStringList& extra) {
+        sim.start(QStringLiteral(IOX7SIM_PATH),
+                  QStringList{u"--master"_s, link(MasterCom), u"--slave"_s, link(SlaveCom),
+                              u"--rig"_s, u"heatex"_s} +
+                      extra);
+        ASSERT_TRUE(sim.waitForStarted(WaitMs));
+        ASSERT_TRUE(waitForLine("ready"));
+    }
+
+    bool waitForLine(const QByteArray& line) {
+        return QTest::qWaitFor(
+            [&] {
+                while (sim.canReadLine()) {
+                    if (sim.readLine().trimmed() == line)
+                        return true;
+                }
+                return sim.state() == QProcess::NotRunning;
+            },
+            WaitMs);
+    }
+
+    void signalSim(int signal) { ::kill(pid_t(sim.processId()), signal); }
+
+    // One read cycle and its analogue line.
+    QString readCycle() {
+        const std::size_t from = in.size();
+        iox->SampleNow();
+        return waitForInStarting(u"ms134"_s, from);
+    }
+
+    QTemporaryDir dir;
+    QProcess sim;
+};
+
+TEST_F(VcomSimTest, MasterAndSlaveAreIdentifiedReadAndDriven) {
+    startSim({u"--model"_s, u"IOX7"_s, u"--apparatus"_s, u"9"_s});
+    config.FisIOX7mode = true;
+    config.Using_EXP = true;
+    config.UsingSingleEndedChannelsForSlave = true;
+    for (int channel = 0; channel < 4; ++channel)
+        device().RegisterChannel(channel, 0);
+    device().RegisterChannel(100, 0);
+    device().setPreAssignedPorts(MasterCom, SlaveCom);
+    device().switchIOtoIOXVComMaster();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return iox->vComMasterIOXided() && iox->vComSlaveIOXAuxided(); }, WaitMs));
+    EXPECT_TRUE(iox->isIOX7());
+    EXPECT_EQ(iox->vcomPortMaster(), MasterCom);
+    EXPECT_EQ(iox->vcomPortSlave(), SlaveCom);
+    EXPECT_TRUE(iox->MasterFirmware.startsWith(u"FW3.20:IOX7:0"_s));
+    // The slave is activated by its input-mode acknowledgement.
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return iox->comPortAux()->FMode == TIOXInputMode::SE; }, WaitMs));
+
+    const QString line = readCycle();
+    ASSERT_FALSE(line.isEmpty());
+    EXPECT_EQ(line.split(u' ', Qt::SkipEmptyParts).size(), 1 + 16);
+    // The heat exchanger's temperature inputs read above 0 V.
+    EXPECT_NE(iox->MainChannelValue[0], 0) << line.toStdString();
+    ASSERT_FALSE(waitForInStarting(u"ms133"_s).isEmpty());
+    EXPECT_EQ(iox->CaptureApparatus(), TCaptureID::QH11);
+
+    // Outputs reach the card: it acknowledges what it drives.
+    iox->SetAnalogueValue(0, 1000.5);
+    EXPECT_TRUE(waitForIn(u"ms128+1000"_s));
+    iox->SetDigitalOutputValue(3, 1);
+    EXPECT_TRUE(waitForIn(u"ms1328"_s));
+    EXPECT_TRUE(messages->recorded.empty()) << messages->texts().join(u'|').toStdString();
+}
+
+TEST_F(VcomSimTest, RememberedPortsAreUsedBeforeTheStartParameters) {
+    startSim({u"--model"_s, u"IOX5"_s});
+    config.Reg->writeInteger(u"lastcom_m"_s, MasterCom);
+    device().loadRememberedPorts();
+    device().setPreAssignedPorts(SlaveCom, -1);
+    device().switchIOtoIOXVComMaster();
+    EXPECT_EQ(iox->comPort()->ComNumber, MasterCom);
+    // IOX5: activated by the acknowledgement of "IM2".
+    ASSERT_TRUE(QTest::qWaitFor([this] { return iox->vcomIOActive(); }, WaitMs));
+    EXPECT_FALSE(iox->isIOX7());
+    EXPECT_TRUE(waitForOut(u"IM2\r ms"_s));
+}
+
+TEST_F(VcomSimTest, Iox7OnAnIox5ConfiguredRigWarnsAndCarriesOn) {
+    startSim({u"--model"_s, u"IOX7"_s});
+    config.FisIOX7mode = false;
+    device().RegisterChannel(0, 0);
+    device().setPreAssignedPorts(MasterCom, -1);
+    device().switchIOtoIOXVComMaster();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return iox->vcomIOActive(); }, WaitMs));
+    EXPECT_TRUE(iox->isIOX7());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return messages->anyContains(u"IOX7"_s); }, WaitMs));
+    EXPECT_EQ(messages->texts(), QStringList{iox::IOX7OnIOX5});
+    EXPECT_FALSE(readCycle().isEmpty());
+}
+
+TEST_F(VcomSimTest, UnplugIsReportedAndTheUserReconnects) {
+    startSim({u"--model"_s, u"IOX7"_s});
+    config.FisIOX7mode = true;
+    device().RegisterChannel(0, 0);
+    device().setPreAssignedPorts(MasterCom, -1);
+    device().switchIOtoIOXVComMaster();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return iox->vcomIOActive(); }, WaitMs));
+    ASSERT_FALSE(readCycle().isEmpty());
+
+    signalSim(SIGUSR1);
+    ASSERT_TRUE(waitForLine("unplugged"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            iox->SampleNow(); // a write to the vanished card fails, if the read did not
+            return messages->anyContains(u"stopped communicating"_s);
+        },
+        WaitMs));
+    EXPECT_EQ(messages->texts(), QStringList{iox::ConnectionLost});
+    EXPECT_EQ(statusText, u"IOX: vCOM Closed"_s);
+    EXPECT_TRUE(waitForOut(u"X ms"_s));
+
+    signalSim(SIGUSR2);
+    ASSERT_TRUE(waitForLine("plugged"));
+    // The connect button: no port given any more, so the user picks it.
+    userClicked = true;
+    setPortPrompt([](const QList<int>&) { return MasterCom; });
+    iox->switchIOtoIOXVComMaster();
+    ASSERT_TRUE(iox->vComPortOpen());
+    EXPECT_EQ(iox->vcomPortMaster(), MasterCom); // the card kept its role
+    // Identified again on its own port, the card is active again.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return iox->vcomIOActive(); }, WaitMs));
+    EXPECT_FALSE(readCycle().isEmpty());
+    EXPECT_EQ(statusText, u"IOX: vCOM(5)m"_s);
+}
+
+} // namespace
+} // namespace tessary::test
