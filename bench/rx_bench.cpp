@@ -1,6 +1,6 @@
 // Received bytes per second on the virtual COM link, delivered in 64-byte pieces as a
-// serial read hands them over. The goal for each figure is 1000 links at 38,400 baud
-// (3.84 MB/s), so the receive path never lags a card.
+// serial read hands them over. The goal for each figure is 1000 links at 38,400 baud, 10
+// bits a byte (3.84 MB/s), so the receive path never lags a card.
 //   rx-log-bytes-per-s: an IOX7 read cycle's replies (16 "IA" records, DI1, DI3) through
 //     trigger matching, receive buffers, log lines, their queue and TKwIOX's handling;
 //   rx-scope-bytes-per-s: an 8,192-sample two-input scan through the high-speed

@@ -1,7 +1,8 @@
 // Whatever a card sends, in whatever pieces: the receive path of the virtual COM link
 // (trigger matching, receive buffers, log lines, the dispatcher, TKwIOX's reply handling)
 // and the high-speed collector with BuildData never crash, and what they pass on keeps
-// its form.
+// its form. Seeds in rx_corpus/ follow the simulator's reply shapes:
+//   rx_fuzz -max_total_time=600 <scratch corpus> fuzz/rx_corpus
 //
 // Input: a header, then the byte stream. The stream's first part is received in logging
 // mode, the rest in high-speed mode by the collector, both cut into pieces as the header
