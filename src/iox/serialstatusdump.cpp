@@ -241,8 +241,9 @@ void TAvailablePorts::SetDispatcherToHS(TApdComPort& CP, AvailHandler availHandl
 
 QStringList TAvailablePorts::availablePortList() {
     QStringList list{QStringLiteral("List Of Available Com Ports")};
+    const QMap<int, QString> paths = PortTable::devicePaths();
     for (int n = 1; n <= PortTable::PortCount; ++n) {
-        if (PortTable::canOpen(n))
+        if (PortTable::canOpenDevice(paths.value(n)))
             list.append(QStringLiteral("COM%1=%1").arg(n));
         QCoreApplication::processEvents();
     }
@@ -266,8 +267,9 @@ int TAvailablePorts::automaticPort(int otherSlotPort) {
 QStringList TAvailablePorts::scanPortTable() {
     QStringList table{QStringLiteral("UCOM=0")};
     QStringList available{QStringLiteral("UCOM")};
+    const QMap<int, QString> paths = PortTable::devicePaths();
     for (int n = 1; n <= PortTable::PortCount; ++n) {
-        const bool usable = PortTable::canOpen(n);
+        const bool usable = PortTable::canOpenDevice(paths.value(n));
         table.append(QStringLiteral("COM%1=%2").arg(n).arg(usable ? 1 : 0));
         if (usable)
             available.append(QStringLiteral("COM%1").arg(n));

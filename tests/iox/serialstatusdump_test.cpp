@@ -24,14 +24,7 @@ namespace {
 
 class DispatchTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char arg0[] = "iox_dispatch_test";
-            static char* argv[] = {arg0, nullptr};
-            new QCoreApplication(argc, argv); // lives for the whole run
-        }
-    }
+    static void SetUpTestSuite() { tessary::test::serialTestApplication(); }
 
     void SetUp() override {
         port.Name = QStringLiteral("ms");

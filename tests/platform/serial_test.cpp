@@ -25,14 +25,7 @@ constexpr int DevicePort = 5;
 
 class SerialPortTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char arg0[] = "serial_test";
-            static char* argv[] = {arg0, nullptr};
-            new QCoreApplication(argc, argv); // lives for the whole run
-        }
-    }
+    static void SetUpTestSuite() { tessary::test::serialTestApplication(); }
 
     void SetUp() override {
         ASSERT_TRUE(device.ok());
@@ -76,6 +69,9 @@ TEST_F(SerialPortTest, PortTableTakesTheEnvironmentMapAndIgnoresMalformedEntries
     EXPECT_TRUE(PortTable::devicePath(0).isEmpty());
     EXPECT_TRUE(PortTable::devicePath(51).isEmpty());
     EXPECT_FALSE(PortTable::canOpen(5)); // mapped, but no such device
+    const QMap<int, QString> paths = PortTable::devicePaths();
+    EXPECT_EQ(paths.value(6), QStringLiteral("/dev/b"));
+    EXPECT_FALSE(paths.contains(8));
 }
 
 TEST_F(SerialPortTest, PortTableOpensAPseudoTerminalThroughALink) {
@@ -85,6 +81,7 @@ TEST_F(SerialPortTest, PortTableOpensAPseudoTerminalThroughALink) {
     qputenv("TESSARY_PORTS", onlyPorts({{9, link}}));
     EXPECT_TRUE(PortTable::canOpen(9));
     EXPECT_FALSE(PortTable::canOpen(DevicePort));
+    EXPECT_EQ(PortTable::openablePorts(), QList<int>{9});
 
     port.ComNumber = 9;
     ASSERT_EQ(port.Open(), std::nullopt);

@@ -3,6 +3,7 @@
 // port (mapped through TESSARY_PORTS); the test plays the device on the master side.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMap>
 #include <QString>
@@ -17,6 +18,16 @@
 #include <unistd.h>
 
 namespace tessary::test {
+
+// Serial ports report through the event loop: one application object for the whole run.
+inline void serialTestApplication() {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "tessary-serial-test";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv); // lives as long as the test program
+}
 
 class PtyPair {
 public:

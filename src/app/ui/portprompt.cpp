@@ -16,9 +16,10 @@ TPortPromptDlg::TPortPromptDlg(const QList<int>& availablePorts, QWidget* parent
     : QDialog(parent), Ports(new QListWidget(this)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
     setWindowTitle(QStringLiteral("Select Port"));
+    const QMap<int, QString> paths = PortTable::devicePaths();
     for (const int n : availablePorts) {
-        auto* item = new QListWidgetItem(
-            QStringLiteral("COM%1    %2").arg(n).arg(PortTable::devicePath(n)), Ports);
+        auto* item =
+            new QListWidgetItem(QStringLiteral("COM%1    %2").arg(n).arg(paths.value(n)), Ports);
         item->setData(Qt::UserRole, n);
     }
     Ports->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -69,22 +69,52 @@ QString PortTable::devicePath(int n) {
     const QMap<int, QString> named = environmentPorts();
     if (const auto it = named.constFind(n); it != named.cend())
         return *it;
-    const QList<QSerialPortInfo> system = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo& info : system) {
-        if (systemPortNumber(info.portName()) == n)
-            return info.systemLocation();
-    }
-    return {};
+    return devicePaths().value(n);
 #endif
 }
 
+QMap<int, QString> PortTable::devicePaths() {
+    QMap<int, QString> paths;
+#ifdef _WIN32
+    for (int n = 1; n <= PortCount; ++n)
+        paths.insert(n, QStringLiteral("COM%1").arg(n));
+#else
+    const QList<QSerialPortInfo> system = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : system) {
+        if (const int n = systemPortNumber(info.portName()); n > 0)
+            paths.insert(n, info.systemLocation());
+    }
+    const QMap<int, QString> named = environmentPorts();
+    for (auto it = named.cbegin(); it != named.cend(); ++it) {
+        if (it->isEmpty())
+            paths.remove(it.key());
+        else
+            paths.insert(it.key(), *it);
+    }
+#endif
+    return paths;
+}
+
 bool PortTable::canOpen(int n) {
-    const QString path = devicePath(n);
+    return canOpenDevice(devicePath(n));
+}
+
+bool PortTable::canOpenDevice(const QString& path) {
     if (path.isEmpty())
         return false;
     QSerialPort port;
     port.setPortName(path);
     return port.open(QIODevice::ReadWrite); // closed again by the destructor
+}
+
+QList<int> PortTable::openablePorts() {
+    QList<int> openable;
+    const QMap<int, QString> paths = devicePaths();
+    for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
+        if (canOpenDevice(*it))
+            openable.append(it.key());
+    }
+    return openable;
 }
 
 void setPortPrompt(PortPrompt prompt) {
@@ -105,11 +135,7 @@ std::optional<PortOpenError> TApdComPort::Open() {
     if (isOpen())
         return std::nullopt;
     if (ComNumber == 0 && PromptForPort) {
-        QList<int> available;
-        for (int n = 1; n <= PortTable::PortCount; ++n) {
-            if (PortTable::canOpen(n))
-                available.append(n);
-        }
+        const QList<int> available = PortTable::openablePorts();
         // Copied: the prompt's own event loop may install another one.
         const PortPrompt prompt = installedPrompt();
         const int chosen = available.isEmpty() || !prompt ? 0 : prompt(available);

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -31,6 +32,13 @@ public:
     static QString devicePath(int n);
     // Whether COM n exists and can be opened now (opened and closed again at once).
     static bool canOpen(int n);
+    // Every mapped number with its path, from one look at the system's ports: that look
+    // can take a fifth of a second, so loops over all numbers start from this.
+    static QMap<int, QString> devicePaths();
+    // Whether the device at `path` can be opened now; false for an empty path.
+    static bool canOpenDevice(const QString& path);
+    // The numbers of devicePaths() that can be opened now, in rising order.
+    static QList<int> openablePorts();
 };
 
 // Why an opening failed. `className` and `message` make up the text the link shows for
