@@ -323,15 +323,19 @@ void TApdComPort::announce(qsizetype count, const QPointer<TApdComPort>& alive) 
 }
 
 void TApdComPort::serialError(int error) {
-    const bool lost = error == QSerialPort::ReadError || error == QSerialPort::ResourceError;
+    // A write error outside PutString comes from the rest of a write the system took
+    // only in part: the device is as lost as after a read error.
+    const bool lost = error == QSerialPort::ReadError || error == QSerialPort::ResourceError ||
+                      error == QSerialPort::WriteError;
     if (m_writing) {
-        m_writeFailed = m_writeFailed || lost || error == QSerialPort::WriteError;
+        m_writeFailed = m_writeFailed || lost;
         return;
     }
     if (!lost || m_lossPending || !m_serial->isOpen())
         return;
-    // QSerialPort reports from inside its read and keeps the port open, repeating the error
-    // for as long as it stays so: it is closed from the event loop, at the next turn.
+    // QSerialPort reports from inside its read or write and keeps the port open, repeating
+    // the error for as long as it stays so: it is closed from the event loop, at the next
+    // turn.
     m_lossPending = true;
     QMetaObject::invokeMethod(this, &TApdComPort::deviceLost, Qt::QueuedConnection);
 }

@@ -103,8 +103,8 @@ public:
     // own. A sequence split across reads still matches.
     void setAvailHandler(AvailHandler handler) { m_onAvail = std::move(handler); }
     void setTriggerHandler(TriggerHandler handler) { m_onTrigger = std::move(handler); }
-    // The device went away while open (read or resource error): the port is already
-    // closed when this runs.
+    // The device went away while open (read, resource or background write error): the
+    // port is already closed when this runs. A failed PutString is reported by its result.
     void setLostHandler(LostHandler handler) { m_onLost = std::move(handler); }
 
     // Announces bytes as if just read from the device, through the same trigger matching
