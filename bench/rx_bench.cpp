@@ -7,11 +7,9 @@
 //     collector and BuildData.
 
 #include "app/core/rigcfg.h"
-#include "iox/comportex.h"
-#include "iox/datatriggers.h"
-#include "iox/hscollector.h"
 #include "iox/iox.h"
 #include "iox/serialstatusdump.h"
+#include "rx_port.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -62,19 +60,12 @@ void receiveLogging(benchmark::State& state) {
     iox.MainChannelInUse.fill(true);
     TAvailablePorts::RegisterLogDataInMeth([&iox](const QString& line) { iox.LogDataIn(line); },
                                            &iox);
-    TApdComPortEx port(nullptr, QStringLiteral("ms"));
-    TReceiveBuffers buffers;
-    port.setAvailHandler(
-        [&buffers](TApdComPort& p, int count) { receiveCharacters(p, count, buffers, true); });
-    port.setTriggerHandler(
-        [&buffers](TApdComPort& p, int handle) { dataTriggerHit(p, handle, buffers, true); });
-    dataTriggerRepFor(port).regTriggers();
-    setAnalogueRecordCount(port, TIOXInputMode::SE);
+    test::LoggingPort master(QStringLiteral("ms"), true, TIOXInputMode::SE);
 
     const QByteArray stream = readCycles();
     int lines = 0;
     for (auto _ : state) {
-        deliverInPieces(port, stream);
+        deliverInPieces(master.port, stream);
         // The dispatcher's passes, all at once: a queue left to grow would be measured too.
         lines = TAvailablePorts::queuedIn();
         while (TAvailablePorts::queuedIn() > 0)
@@ -96,14 +87,8 @@ void receiveScan(benchmark::State& state) {
     THS_data_SerialConnector collector;
     int collected = 0;
     collector.setCompleted([&collected](int samples) { collected = samples; });
-    // As the link installs the collector for a transfer.
     TApdComPortEx port(nullptr, QStringLiteral("ms"));
-    port.setAvailHandler([&collector](TApdComPort& p, int count) {
-        QByteArray chunk;
-        for (int i = 0; i < count; ++i)
-            chunk += p.GetChar();
-        collector.collect(chunk);
-    });
+    test::collectInto(port, collector);
 
     const QByteArray stream = scanStream(scan.CH1, scan.CH2);
     bool built = false;

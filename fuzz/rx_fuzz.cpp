@@ -17,11 +17,9 @@
 //   [6..] piece lengths - 1, used in turn
 
 #include "app/core/rigcfg.h"
-#include "iox/comportex.h"
-#include "iox/datatriggers.h"
-#include "iox/hscollector.h"
 #include "iox/iox.h"
 #include "iox/serialstatusdump.h"
+#include "rx_port.h"
 
 #include <QCoreApplication>
 
@@ -82,19 +80,10 @@ void receiveLogging(bool iox7, TIOXInputMode mode, const QString& name, int filt
         },
         &iox);
 
-    TApdComPortEx port(nullptr, name);
-    TReceiveBuffers buffers;
-    port.setAvailHandler([&buffers, iox7](TApdComPort& p, int count) {
-        receiveCharacters(p, count, buffers, iox7);
-    });
-    port.setTriggerHandler(
-        [&buffers, iox7](TApdComPort& p, int handle) { dataTriggerHit(p, handle, buffers, iox7); });
-    dataTriggerRepFor(port).regTriggers();
-    setAnalogueRecordCount(port, mode);
-
+    test::LoggingPort card(name, iox7, mode);
     // One dispatcher pass per piece, as the thread would run between reads; the rest after.
-    inPieces(stream, lengths, [&port](QByteArrayView piece) {
-        port.deliver(piece.toByteArray());
+    inPieces(stream, lengths, [&card](QByteArrayView piece) {
+        card.port.deliver(piece.toByteArray());
         TAvailablePorts::dispatchOnce();
     });
     while (TAvailablePorts::queuedIn() > 0 || TAvailablePorts::queuedOut() > 0)
@@ -118,14 +107,8 @@ void receiveScan(int ch1, int ch2, int nos, TypeTrigger trigger, QByteArrayView 
     collector.clear();
     collector.setConfig(scan);
 
-    // The collector reads each piece through the port, as scanFinished installs it.
     TApdComPortEx port(nullptr, QStringLiteral("ms"));
-    port.setAvailHandler([&collector](TApdComPort& p, int count) {
-        QByteArray chunk;
-        for (int i = 0; i < count; ++i)
-            chunk += p.GetChar();
-        collector.collect(chunk);
-    });
+    test::collectInto(port, collector);
     inPieces(stream, lengths, [&port](QByteArrayView piece) { port.deliver(piece.toByteArray()); });
 
     check(collector.complete() == (reported >= 0));

@@ -1,9 +1,8 @@
 // The receive path of the virtual COM link (trigger matching, receive buffers, log lines)
 // fed with streams that once went wrong, in whole reads and byte by byte.
 
-#include "iox/comportex.h"
-#include "iox/datatriggers.h"
 #include "iox/serialstatusdump.h"
+#include "rx_port.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -39,16 +38,9 @@ QStringList receive(const QByteArray& stream, qsizetype piece) {
     const QObject owner;
     TAvailablePorts::RegisterLogDataInMeth([&lines](const QString& line) { lines << line; },
                                            &owner);
-    TApdComPortEx port(nullptr, QStringLiteral("ms"));
-    TReceiveBuffers buffers;
-    port.setAvailHandler(
-        [&buffers](TApdComPort& p, int count) { receiveCharacters(p, count, buffers, true); });
-    port.setTriggerHandler(
-        [&buffers](TApdComPort& p, int handle) { dataTriggerHit(p, handle, buffers, true); });
-    dataTriggerRepFor(port).regTriggers();
-    setAnalogueRecordCount(port, TIOXInputMode::SE);
+    LoggingPort master(QStringLiteral("ms"), true, TIOXInputMode::SE);
     for (qsizetype at = 0; at < stream.size(); at += piece)
-        port.deliver(stream.mid(at, piece));
+        master.port.deliver(stream.mid(at, piece));
     while (TAvailablePorts::queuedIn() > 0)
         TAvailablePorts::dispatchOnce();
     TAvailablePorts::stop();
