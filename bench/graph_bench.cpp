@@ -1,6 +1,7 @@
 // Graph window figures, offscreen: a full DrawGraph including the chart's own painting,
 // and the cost of one live sample on curves that already hold many points.
-// Figures are counters named "<figure>-<unit>".
+// Figures are counters named "<figure>-<unit>"; "-cpu-ms" figures count this thread's
+// processor time only, which other work on a shared machine does not inflate.
 
 #include "graph_fixture.h"
 #include "logging/graph.h"
@@ -10,6 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
+#include <string>
 
 namespace {
 
@@ -20,6 +23,12 @@ using Clock = std::chrono::steady_clock;
 int argc = 1;
 char arg0[] = "bench_graph";
 char* argv[] = {arg0, nullptr};
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -51,7 +60,7 @@ FakeGraphData table(int runs, int curves, int rows, std::vector<TColumnStatus>& 
     return data;
 }
 
-void drawGraph(benchmark::State& state, int runs, int curves, int rows, const char* figure) {
+void drawGraph(benchmark::State& state, int runs, int curves, int rows, const std::string& figure) {
     tessary::test::startGuiApplication(argc, argv);
     std::vector<TColumnStatus> columns;
     const FakeGraphData data = table(runs, curves, rows, columns);
@@ -60,23 +69,28 @@ void drawGraph(benchmark::State& state, int runs, int curves, int rows, const ch
     graph.setData(&data, &columns);
     graph.Initialise();
     double total = 0;
+    double cpu = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
+        const double c0 = threadCpuMs();
         graph.DrawGraph();
         const QPixmap painted = graph.chartView()->grab();
         benchmark::DoNotOptimize(painted.cacheKey());
+        cpu += threadCpuMs() - c0;
         total += msSince(t0);
     }
-    state.counters[figure] = total / static_cast<double>(state.iterations());
+    const auto n = static_cast<double>(state.iterations());
+    state.counters[figure + "-ms"] = total / n;
+    state.counters[figure + "-cpu-ms"] = cpu / n;
 }
 
 void drawgraph20x4x5k(benchmark::State& state) {
-    drawGraph(state, 20, 4, 5000, "drawgraph-20x4x5k-ms");
+    drawGraph(state, 20, 4, 5000, "drawgraph-20x4x5k");
 }
 BENCHMARK(drawgraph20x4x5k)->Name("drawgraph-20x4x5k")->Unit(benchmark::kMillisecond);
 
 void drawgraph100k(benchmark::State& state) {
-    drawGraph(state, 1, 1, 100000, "drawgraph-100k-ms");
+    drawGraph(state, 1, 1, 100000, "drawgraph-100k");
 }
 BENCHMARK(drawgraph100k)->Name("drawgraph-100k")->Unit(benchmark::kMillisecond);
 
