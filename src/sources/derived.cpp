@@ -521,7 +521,7 @@ void TKwWarning::RegisterParent(QWidget* DisplayParent, const TDataSource_Defini
         Display_Box->setVisible(false);
     DisplayButton = MakeControl<TTwoLookImage>(DisplayParent);
     DisplayButton->setGeometry(Source.FMimicData_X_Pos, Source.FMimicData_Y_Pos, 12, 12);
-    LoadRowPicture(DisplayButton,
+    LoadRigPicture(*DisplayButton,
                    Source.FHintText.isEmpty() ? QStringLiteral("DigIn.bmp") : Source.FHintText,
                    Config().PathName);
     DisplayButton->setVisible(DisplayParent && HasPosition(Source));

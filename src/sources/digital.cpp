@@ -3,7 +3,6 @@
 #include "app/core/datasourcedef.h"
 #include "iox/iox.h"
 #include "platform/services/messages.h"
-#include "platform/services/pathresolve.h"
 #include "platform/services/rounding.h"
 #include "sources/conditions.h"
 #include "sources/datalist.h"
@@ -48,9 +47,8 @@ void checkLine(const TDataSource_Definition& Source, int line) {
 // taken from the rig folder explicitly.
 TTwoLookImage* makeLineImage(TTwoLookImage* image, const TDataSource_Definition& Source,
                              const QString& rigFolder, const QString& defaultPicture) {
-    const QString name = Source.FHintText.isEmpty() ? defaultPicture : Source.FHintText;
-    const bool relative = !name.startsWith(u'\\') && !name.startsWith(u'/') && !name.contains(u':');
-    image->LoadPicture(resolvePath(relative ? rigFolder + name : name));
+    LoadRigPicture(*image, Source.FHintText.isEmpty() ? defaultPicture : Source.FHintText,
+                   rigFolder);
     image->setGeometry(Source.FMimicData_X_Pos, Source.FMimicData_Y_Pos, LineImageSize,
                        LineImageSize);
     image->setVisible(HasPosition(Source));

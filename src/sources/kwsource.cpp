@@ -6,7 +6,6 @@
 #include "platform/workbook/f1book.h"
 #include "sources/datalist.h"
 
-#include "platform/services/pathresolve.h"
 #include "sources/twolookimage.h"
 
 #include <QLabel>
@@ -121,12 +120,6 @@ QPushButton* TKwSource::MakeButton(QWidget* parent, const TDataSource_Definition
     if (parent)
         b->show();
     return b;
-}
-
-bool TKwSource::LoadRowPicture(TTwoLookImage* image, const QString& name,
-                               const QString& rigFolder) {
-    return image->LoadPicture(name) ||
-           image->LoadPicture(resolveInFolder(rigFolder, QStringLiteral("config/") + name));
 }
 
 TRigConfig& TKwSource::Config() const {

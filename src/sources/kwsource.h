@@ -28,7 +28,6 @@ namespace tessary {
 class TDataSource_Definition;
 class TKwDataList;
 class TKwIOX;
-class TTwoLookImage;
 
 // The interlock conditions of a source, parsed when the source is built and bound to the
 // sources they observe once every source exists. The condition engine implements it.
@@ -115,8 +114,6 @@ protected:
     // in front of the frame, with the source font and the row's hint.
     QPushButton* MakeButton(QWidget* parent, const TDataSource_Definition& Source,
                             const QString& caption, int height);
-    // A picture of the row: the name as written, else from the rig's config folder.
-    static bool LoadRowPicture(TTwoLookImage* image, const QString& name, const QString& rigFolder);
 
     // The column entry's short text when the row has a column, else the row's hint.
     QString HintFor(const TDataSource_Definition& Source) const;

@@ -1,5 +1,7 @@
 #include "sources/twolookimage.h"
 
+#include "platform/services/pathresolve.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -28,6 +30,11 @@ bool TTwoLookImage::LoadPicture(const QString& path) {
     const bool ok = !path.isEmpty() && p.load(path);
     SetPicture(p);
     return ok;
+}
+
+bool LoadRigPicture(TTwoLookImage& image, const QString& name, const QString& rigFolder) {
+    const bool relative = !name.startsWith(u'\\') && !name.startsWith(u'/') && !name.contains(u':');
+    return image.LoadPicture(resolvePath(relative ? rigFolder + name : name));
 }
 
 void TTwoLookImage::SetPicture(const QPixmap& picture) {

@@ -42,4 +42,9 @@ private:
     bool m_down = false;
 };
 
+// The picture of a digital line or warning light: a relative name is the rig folder's
+// (`rigFolder` ends in a separator), wherever the program was started. False when it
+// cannot be read; the image is then blank.
+bool LoadRigPicture(TTwoLookImage& image, const QString& name, const QString& rigFolder);
+
 } // namespace tessary

@@ -105,6 +105,13 @@ TEST_P(EveryExercise, EverySourceUpdatesWithoutAComplaint) {
         listed += code == 10 || code == 15 || code == 16 || code == 36 ? 0 : 1;
     }
     EXPECT_EQ(rig.sources().Count(), listed);
+    // Every line, warning light and two-state picture found its picture in the rig folder.
+    for (const TTwoLookImage* image : rig.diagram->Mimic()->findChildren<TTwoLookImage*>()) {
+        if (!image->isHidden()) {
+            EXPECT_FALSE(image->Picture().isNull())
+                << "image at " << image->x() << "," << image->y();
+        }
+    }
     for (const TKwSource* s : rig.sources()) {
         if (s->Column() > 0) {
             EXPECT_FALSE(rig.run().value(2, s->Column()).isError())
