@@ -216,15 +216,35 @@ int TApdComPort::AddDataTrigger(const QByteArray& sequence, bool ignoreCase) {
         return 0;
     m_lastHandle += 8;
     m_triggers.append(Trigger{m_lastHandle, sequence, ignoreCase, 0});
+    rebuildTriggerBytes();
     return m_lastHandle;
 }
 
 void TApdComPort::RemoveTrigger(int handle) {
     m_triggers.removeIf([handle](const Trigger& trigger) { return trigger.handle == handle; });
+    rebuildTriggerBytes();
 }
 
 void TApdComPort::RemoveAllTriggers() {
     m_triggers.clear();
+    rebuildTriggerBytes();
+}
+
+void TApdComPort::rebuildTriggerBytes() {
+    m_triggerBytes.reset();
+    for (const Trigger& trigger : std::as_const(m_triggers)) {
+        for (const char c : trigger.sequence) {
+            m_triggerBytes.set(static_cast<quint8>(c));
+            if (trigger.ignoreCase) {
+                for (int b = 0; b < 256; ++b) {
+                    if (asciiLower(static_cast<char>(b)) == asciiLower(c))
+                        m_triggerBytes.set(static_cast<std::size_t>(b));
+                }
+            }
+        }
+    }
+    // Partial matches may belong to removed triggers or not yet be recorded: recheck all.
+    m_partialMatch = true;
 }
 
 bool TApdComPort::hasTrigger(int handle) const {
@@ -281,10 +301,20 @@ void TApdComPort::deliver(const QByteArray& bytes) {
 void TApdComPort::deliverPending(const QPointer<TApdComPort>& alive) {
     while (m_scanned < m_pending.size()) {
         const char c = m_pending.at(m_scanned++);
+        if (!m_triggerBytes.test(static_cast<quint8>(c))) {
+            if (m_partialMatch) {
+                for (Trigger& trigger : m_triggers)
+                    trigger.matched = 0;
+                m_partialMatch = false;
+            }
+            continue;
+        }
         QList<int> hits;
+        m_partialMatch = false;
         for (Trigger& trigger : m_triggers) {
             if (advance(trigger.sequence, trigger.ignoreCase, trigger.matched, c))
                 hits.append(trigger.handle);
+            m_partialMatch = m_partialMatch || trigger.matched > 0;
         }
         if (hits.isEmpty())
             continue;

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <bitset>
 #include <functional>
 #include <optional>
 
@@ -126,17 +127,22 @@ private:
     void serialError(int error);
     void deviceLost();
     void resetReceiving();
+    void rebuildTriggerBytes();
 
     QSerialPort* m_serial;
     QList<Trigger> m_triggers;
     int m_lastHandle = 0;
-    QByteArray m_pending;      // bytes read, not yet announced
-    qsizetype m_scanned = 0;   // bytes of m_pending already fed to the triggers
-    QByteArray m_announced;    // bytes announced to the current handler call
-    qsizetype m_readPos = 0;   // GetChar position in m_announced
-    quint64 m_session = 0;     // rises at every open and close: stale matches are dropped
-    bool m_delivering = false; // bytes read meanwhile wait in m_pending for the running pass
-    bool m_writing = false;    // a write error inside PutString is its result, not a loss
+    // Bytes that occur in some trigger sequence (both cases where case is ignored); any
+    // other byte only ends partial matches, so it needs no walk over the triggers.
+    std::bitset<256> m_triggerBytes;
+    bool m_partialMatch = false; // some trigger has matched part of its sequence
+    QByteArray m_pending;        // bytes read, not yet announced
+    qsizetype m_scanned = 0;     // bytes of m_pending already fed to the triggers
+    QByteArray m_announced;      // bytes announced to the current handler call
+    qsizetype m_readPos = 0;     // GetChar position in m_announced
+    quint64 m_session = 0;       // rises at every open and close: stale matches are dropped
+    bool m_delivering = false;   // bytes read meanwhile wait in m_pending for the running pass
+    bool m_writing = false;      // a write error inside PutString is its result, not a loss
     bool m_writeFailed = false;
     bool m_lossPending = false; // the loss is handled from the event loop (see serialError)
     AvailHandler m_onAvail;
