@@ -2,14 +2,19 @@
 
 #include "app/core/rigcfg.h"
 #include "diagram/results.h"
+#include "iox/iox.h"
 #include "logging/kwlogger.h"
 #include "logging/table.h"
+#include "platform/serial/comport.h"
 #include "platform/services/messages.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace tessary {
@@ -64,6 +69,45 @@ int failWith(const QString& text) {
     return 1;
 }
 
+constexpr int IdentificationTimeoutMs = 5000;
+
+// Runs the event loop until `signal` of the device comes or the deadline passes.
+template <typename Signal>
+void waitFor(TKwIOX& device, Signal signal, const QDeadlineTimer& deadline) {
+    QEventLoop wait;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &wait, &QEventLoop::quit);
+    QObject::connect(&device, signal, &wait, &QEventLoop::quit);
+    timeout.start(int(std::max<qint64>(deadline.remainingTime(), 0)));
+    wait.exec();
+}
+
+// Connects the virtual COM link to the ports of the command line (never prompting) and
+// waits, with the event loop running, until the master card is active and its first
+// readings are in, so the first sample holds them. Empty when done; else why not.
+QString connectLink(TKwIOX& device, const CommandLine& commandLine) {
+    const QString port = QStringLiteral("COM%1").arg(commandLine.comM);
+    // Checked first, so that the reason is one line rather than the link's own warnings.
+    if (!PortTable::canOpen(commandLine.comM))
+        return QStringLiteral("The interface port %1 could not be opened").arg(port);
+    device.setPreAssignedPorts(commandLine.comM, commandLine.comS);
+    device.FtryAutoComConnect = false; // the given ports win over remembered ones
+    device.switchIOtoIOXVComMaster();
+    if (!device.vComPortOpen())
+        return QStringLiteral("The interface port %1 could not be opened").arg(port);
+    const QDeadlineTimer deadline(IdentificationTimeoutMs);
+    if (!device.vcomIOActive())
+        waitFor(device, &TKwIOX::vComMasterIOXmode, deadline);
+    if (!device.vcomIOActive() || !device.vComMasterIOXided())
+        return QStringLiteral("No interface card answered on %1 within %2 s")
+            .arg(port)
+            .arg(IdentificationTimeoutMs / 1000);
+    device.SampleNow();
+    waitFor(device, &TKwIOX::analogueInputsUpdated, deadline);
+    return {};
+}
+
 } // namespace
 
 int headlessFileType(const QString& fileName) {
@@ -110,6 +154,19 @@ int runHeadlessRecording(const CommandLine& commandLine) {
     TResultsMDI diagram(config, table, options);
     if (!diagram.ok() || !said.firstError.isEmpty())
         return failed(diagram.error());
+
+    // Ports on the command line: the rig is read over the virtual COM link.
+    if (commandLine.comM > 0 && diagram.Device() != nullptr) {
+        const QString failure = connectLink(*diagram.Device(), commandLine);
+        if (!failure.isEmpty())
+            return failWith(failure);
+    }
+    const auto leaveLink = qScopeGuard([&diagram] {
+        if (TKwIOX* device = diagram.Device(); device && device->comPort() != nullptr) {
+            device->CloseProcessing();
+            device->switchIOtoLegacyDriver(true);
+        }
+    });
 
     TKwLoggerPanel& logger = diagram.Logger();
     const int interval = commandLine.intervalMs > 0 ? commandLine.intervalMs

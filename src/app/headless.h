@@ -6,8 +6,11 @@
 
 namespace tessary {
 
-// Needs a QApplication (offscreen is enough). Returns the process exit code: 0 when the
-// workbook was saved, 1 after printing one line about the failure to stderr.
+// Needs a QApplication (offscreen is enough) and the started TAvailablePorts. With a
+// master port on the command line (¦COMm=n) the rig is read over the virtual COM link,
+// connected without prompting; a port that does not open or a card that is not identified
+// within 5 s ends the run. Returns the process exit code: 0 when the workbook was saved,
+// 1 after printing one line about the failure to stderr.
 int runHeadlessRecording(const CommandLine& commandLine);
 
 // The save dialog's file type code for an output file name by its extension; 0 when the

@@ -254,6 +254,8 @@ Q_SIGNALS:
     void setCaptureID(int id);
     void vComInverterDataBack(const QString& text);
     void AppendDebugMessage(const QStringList& lines);
+    // An analogue reply line was taken into the channel values (Role 1 master, 2 slave).
+    void analogueInputsUpdated(int Role);
     // A registered window message for the main window ("WM_REFRESH_VCOM_STATUS", ...).
     void windowMessage(const QString& name, qint64 param);
     // For the device settings dialog: firmware texts (empty: hidden, and for the master the

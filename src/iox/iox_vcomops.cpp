@@ -267,6 +267,7 @@ void TKwIOX::analogueInputsArrived(int Role, const QString& payload) {
         qint16& stored = values[std::size_t(i)];
         stored = clampToShort((v - stored) / FilterWeight + stored);
     }
+    Q_EMIT analogueInputsUpdated(Role);
 }
 
 // ---- High-speed scan ----
