@@ -286,6 +286,8 @@ private:
     void portLost(TApdComPortEx& port);
     TApdComPortEx* portNamed(const QString& marker) const;
     void identify(const QString& crdmrk, const QString& Data);
+    // Names the port and takes the card's settings; false when the role is taken.
+    bool identifyCard(TApdComPortEx& port, bool master, const QString& Data);
     void activate(int Role);
     bool send(TApdComPortEx* port, const QByteArray& text, Send kind = Send::Gated);
     void writeRememberedPorts();

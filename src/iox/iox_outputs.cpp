@@ -4,6 +4,7 @@
 #include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "iox/ioxtexts.h"
+#include "iox/outputwords.h"
 #include "platform/services/messages.h"
 #include "platform/services/rounding.h"
 
@@ -12,10 +13,11 @@
 namespace tessary {
 
 namespace c = tessary::card;
+using iox::ResetPauseMs;
+using iox::withBit;
 
 namespace {
 
-constexpr int ResetPauseMs = 5;
 constexpr int DacBits = 12;
 constexpr int DacLines = 3; // clock, data, latch
 constexpr int LastDacClockLine = 8 - DacLines;
@@ -27,11 +29,6 @@ constexpr quint16 WatchdogLow = 0x7F;
 constexpr std::array<int, 4> MainOutputOrder{2, 3, 0, 1};
 constexpr std::array<int, 2> ExpansionOutputOrder{2, 3};
 constexpr quint16 ExpansionOutputLocation = c::MemAnalogueOutputs + 4;
-
-quint16 withBit(quint16 word, int bit, bool on) {
-    const auto mask = quint16(1u << bit);
-    return on ? quint16(word | mask) : quint16(word & ~mask);
-}
 
 quint16 exitByte(std::span<const quint8> exitValues) {
     quint16 word = 0;

@@ -235,65 +235,56 @@ void TKwIOX::identify(const QString& crdmrk, const QString& Data) {
     if (port == nullptr || Data.size() < 2)
         return;
     const QChar card = Data.at(Data.size() - 2);
-    const QString model = Data.size() >= 7 ? Data.mid(Data.size() - 7, 4) : QString();
-    // A role that is taken is not given again, except to its own port answering a new
-    // connection (after a lost port): without that, a reconnected card would never be
-    // activated again, since connecting clears both path flags.
-    const auto taken = [this, port](const QString& marker) {
-        const TApdComPortEx* holder = portNamed(marker);
-        return holder != nullptr && (holder != port || FvComIOActive);
-    };
-    int role = 0;
-    if (card == u'0') {
-        if (taken(iox::MasterMarker))
-            return;
-        if (port->Name != iox::SlaveMarker) {
-            port->Name = iox::MasterMarker;
-            port->FRole = TApdComPortRole::ms;
-        }
-        role = MasterRole;
-        FvComMasterIOXided = true;
-        Q_EMIT VComMasterIOXidentified(port->ComNumber);
-        FMainCardActive = true;
-        MasterFirmware = Data;
-        Q_EMIT masterFirmwareChanged(Data);
-        fIOXimMaster = inputModeFromRig(m_config.GetrigConfIOXmodeMaster());
-        if (model == u"IOX7") {
-            FisIOX7 = true;
-            Q_EMIT EnableIOX7mode();
-            if (!isIOX7mode()) {
-                // Shown after this line's hand-over, so the dispatcher is not held up.
-                QTimer::singleShot(0, this, [] {
-                    messages().message(MessageKind::Warning, iox::WarningCaption, iox::IOX7OnIOX5,
-                                       MessageButtons::Ok);
-                });
-            }
-        }
-        if (!FisIOX7)
-            send(portNamed(iox::MasterMarker), vcom::setInputMode(fIOXimMaster),
-                 Send::GatedAlwaysLogged);
-    } else if (card == u'1') {
-        if (taken(iox::SlaveMarker))
-            return;
-        if (port->Name != iox::MasterMarker) {
-            port->Name = iox::SlaveMarker;
-            port->FRole = TApdComPortRole::sl;
-        }
-        role = SlaveRole;
-        FvComSlaveIOXided = true;
-        Q_EMIT VComSlaveIOXidentified(port->ComNumber);
-        FAuxCardActive = true;
-        SlaveFirmware = Data;
-        Q_EMIT slaveFirmwareChanged(Data);
-        fIOXimSlave = inputModeFromRig(m_config.GetrigConfIOXmodeSlave());
-        send(portNamed(iox::SlaveMarker), vcom::setInputMode(fIOXimSlave), Send::GatedAlwaysLogged);
-    } else {
+    const bool master = card == u'0';
+    if ((!master && card != u'1') || !identifyCard(*port, master, Data))
         return;
-    }
     if (FisIOX7)
         activate(MasterRole);
     if (ActivatedOnIdentification.contains(applicationTitle()))
-        activate(role);
+        activate(master ? MasterRole : SlaveRole);
+}
+
+bool TKwIOX::identifyCard(TApdComPortEx& port, bool master, const QString& Data) {
+    const QString& marker = master ? iox::MasterMarker : iox::SlaveMarker;
+    // A role that is taken is not given again, except to its own port answering a new
+    // connection (after a lost port): without that, a reconnected card would never be
+    // activated again, since connecting clears both path flags.
+    const TApdComPortEx* holder = portNamed(marker);
+    if (holder != nullptr && (holder != &port || FvComIOActive))
+        return false;
+    // Only a port without a role takes the name.
+    if (port.Name != (master ? iox::SlaveMarker : iox::MasterMarker)) {
+        port.Name = marker;
+        port.FRole = master ? TApdComPortRole::ms : TApdComPortRole::sl;
+    }
+    const auto identified =
+        master ? &TKwIOX::VComMasterIOXidentified : &TKwIOX::VComSlaveIOXidentified;
+    const auto firmwareChanged =
+        master ? &TKwIOX::masterFirmwareChanged : &TKwIOX::slaveFirmwareChanged;
+    (master ? FvComMasterIOXided : FvComSlaveIOXided) = true;
+    Q_EMIT(this->*identified)(port.ComNumber);
+    (master ? FMainCardActive : FAuxCardActive) = true;
+    (master ? MasterFirmware : SlaveFirmware) = Data;
+    Q_EMIT(this->*firmwareChanged)(Data);
+    TIOXInputMode& mode = master ? fIOXimMaster : fIOXimSlave;
+    mode = inputModeFromRig(master ? m_config.GetrigConfIOXmodeMaster()
+                                   : m_config.GetrigConfIOXmodeSlave());
+    // The model tag: the four characters that end three before the end.
+    if (master && Data.size() >= 7 && Data.mid(Data.size() - 7, 4) == u"IOX7") {
+        FisIOX7 = true;
+        Q_EMIT EnableIOX7mode();
+        if (!isIOX7mode()) {
+            // Shown after this line's hand-over, so the dispatcher is not held up.
+            QTimer::singleShot(0, this, [] {
+                messages().message(MessageKind::Warning, iox::WarningCaption, iox::IOX7OnIOX5,
+                                   MessageButtons::Ok);
+            });
+        }
+    }
+    // An IOX7 master needs no wiring command: it is activated at once.
+    if (!master || !FisIOX7)
+        send(portNamed(marker), vcom::setInputMode(mode), Send::GatedAlwaysLogged);
+    return true;
 }
 
 void TKwIOX::activate(int Role) {

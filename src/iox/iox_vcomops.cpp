@@ -5,6 +5,7 @@
 #include "iox/comportex.h"
 #include "iox/iox.h"
 #include "iox/ioxtexts.h"
+#include "iox/outputwords.h"
 #include "iox/serialstatusdump.h"
 #include "platform/services/rounding.h"
 
@@ -15,20 +16,16 @@
 namespace tessary {
 
 namespace c = tessary::card;
+using iox::ResetPauseMs;
+using iox::withBit;
 
 namespace {
 
-constexpr int ResetPauseMs = 5;
 constexpr int LastCountInput = 7;
 constexpr int LastFilter = 255;
 constexpr int ScanPrefixLength = 5; // in front of the scan-end count
 constexpr std::size_t FirstCount = 32;
 constexpr std::size_t SecondCount = 33;
-
-quint16 withBit(quint16 word, int bit, bool on) {
-    const auto mask = quint16(1u << bit);
-    return on ? quint16(word | mask) : quint16(word & ~mask);
-}
 
 qint16 clampToShort(double v) {
     return qint16(std::clamp(roundHalfEven(v), int(std::numeric_limits<qint16>::min()),
