@@ -82,8 +82,7 @@ void wireVirtualComLink(TMaster& master, TKwIOX& device, const CommandLine& comm
     QObject::connect(&device, &TKwIOX::VComLostSlave, &master, &TMaster::VComLostSlave);
     QObject::connect(&device, &TKwIOX::EnableIOX7mode, &master, &TMaster::EnableIOX7mode);
     QObject::connect(&device, &TKwIOX::setVComStatusMsg, &master, &TMaster::setVComStatusMsg);
-    QObject::connect(&device, &TKwIOX::setVComAuxStatusMsg, &master,
-                     &TMaster::setVComAuxStatusMsg);
+    QObject::connect(&device, &TKwIOX::setVComAuxStatusMsg, &master, &TMaster::setVComAuxStatusMsg);
     QObject::connect(&device, &TKwIOX::setCaptureID, &master,
                      [&master](int id) { master.FCaptureApparatusID = id; });
     QObject::connect(&device, &TKwIOX::windowMessage, &master,
@@ -197,12 +196,14 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
         master.setCommandHandler(Cmd::ConfigureSample, [logger] { logger->ConfigureSample(); });
         // An oscilloscope capture fills the newest sheet: the next sample follows it, the
         // graph shows it, and sampling, held during the capture, is offered again.
-        table->onScopeData = [&master, &config, logger, graph](int samples) {
+        table->onScopeData = [&master, logger](int samples) {
             logger->Sample_Transfer_Count = samples + 1;
-            if (TGraphForm* form = *graph; form && config.Using_Graph)
-                form->DrawGraph();
             master.setWanted(Cmd::SampleNow, true);
         };
+        if (TGraphForm* form = *graph; form && config.Using_Graph)
+            table->onScopeGraph = [form](int sheet, int one, double msPerSample, int two) {
+                form->ScopeInvokeDrawGraph(sheet, one, msPerSample, two);
+            };
         table->onStopRun = [logger] {
             if (logger->Current_Sample_State == RSS_Active)
                 logger->SampleNow();

@@ -598,6 +598,9 @@ bool TTableForm::GetScopeData(const TScopeCapture& capture,
     rewriteJournal();
     FNumberLastScanSamples = rows;
     ShowSheet(newest);
+    if (onScopeGraph)
+        onScopeGraph(newest, columns.size() > 2 ? columns[2] : 0, period * 1000.0,
+                     columns.size() > 3 ? columns[3] : 0);
     if (onScopeData)
         onScopeData(rows);
     if (!problems.isEmpty()) {

@@ -48,6 +48,9 @@ public:
     tessary::PrinterChoice askPrinter;
     // A capture was written: the logger and the graph take over its sample count.
     std::function<void(int samples)> onScopeData;
+    // The same capture for the graph: its sheet, the channels' columns (0: none) and the
+    // milliseconds per sample. Runs before onScopeData.
+    std::function<void(int sheet, int columnOne, double msPerSample, int columnTwo)> onScopeGraph;
 
     // The run sheet (the live row's workbook), loaded by Initialise().
     TF1Book& RunBook() { return m_run; }

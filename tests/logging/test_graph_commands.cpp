@@ -1,15 +1,19 @@
 // The main window's commands that reach the graph, on the sample heat exchanger rig started
 // as the program starts it (simulated cards, offscreen): View > Graph, Print with the graph
-// active, and the configuration dialog's Help.
+// active, the configuration dialog's Help, and an oscilloscope capture handed to the graph.
 
 #include "app/core/rigcfg.h"
 #include "app/rigwindows.h"
 #include "app/ui/master.h"
 #include "app/ui/startup.h"
+#include "diagram/results.h"
 #include "graph_fixture.h"
 #include "logging/graph.h"
 #include "logging/grphconf.h"
+#include "logging/table.h"
 #include "scripted_messages.h"
+#include "sources/analogue.h"
+#include "sources/datalist.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -23,6 +27,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tessary;
 
@@ -48,6 +54,11 @@ protected:
         master().activateWindow();
         graph = qobject_cast<TGraphForm*>(master().child(TMaster::FormGraph));
         ASSERT_NE(graph, nullptr);
+    }
+    // Samples left in the journal would be offered back at the next start.
+    void TearDown() override {
+        if (windows.Table)
+            windows.Table->DiscardJournal();
     }
     TMaster& master() { return *app.Master; }
     void run(Cmd command) { master().action(command)->trigger(); }
@@ -109,4 +120,33 @@ TEST_F(GraphCommandsTest, ConfigurationHelpShowsTheGraphTopic) {
     run(Cmd::GraphData);
     EXPECT_EQ(requests, QStringList{QStringLiteral("program:Graph_Configuration")});
     EXPECT_FALSE(graph->Configuring);
+}
+
+TEST_F(GraphCommandsTest, ScopeCaptureReachesTheGraphWithItsMillisecondsPerSample) {
+    ASSERT_NE(windows.Diagram->DataList(), nullptr);
+    const auto& sources = windows.Diagram->DataList()->Sources();
+    const TKwAnalogueInputSource* input = nullptr;
+    for (TKwSource* source : sources)
+        if (auto* a = dynamic_cast<TKwAnalogueInputSource*>(source); a && a->Column() > 0)
+            input = a;
+    ASSERT_NE(input, nullptr);
+
+    TScopeCapture capture;
+    capture.channelOne = input->Channel();
+    capture.sampleInterval = 245; // 0.5 ms a sample
+    capture.one = {0, 100, 200, 300};
+    ASSERT_TRUE(windows.Table->GetScopeData(capture, sources));
+
+    // Drawn against a "Sample Number" column, this curve's X values are then milliseconds.
+    const int sheet = windows.Table->GetSheetCount();
+    const auto& trackers = graph->scopeScansDataRecods;
+    const auto tracker = std::find_if(trackers.begin(), trackers.end(), [&](const auto& t) {
+        return t.sheet == sheet && t.column == input->Column();
+    });
+    ASSERT_NE(tracker, trackers.end());
+    EXPECT_NEAR(tracker->xScale, 0.5, 1e-12);
+    // The graph was redrawn with the capture's sheet.
+    EXPECT_TRUE(
+        std::any_of(graph->SeriesList.begin(), graph->SeriesList.end(),
+                    [sheet](const TSeries_Line& line) { return line.sheet_number == sheet; }));
 }
