@@ -55,6 +55,22 @@ TEST_F(VcomTest, MasterIsIdentifiedActivatedAndRead) {
     EXPECT_EQ(iox->DigitalInputs[5], 1);
 }
 
+TEST_F(VcomTest, ProgramEndSendsOutputsToTheirExitValues) {
+    device().DigitalExitValues[1] = 1;
+    connectMaster(Iox5Master);
+    iox->SetAnalogueValue(0, 700);
+    iox->SetDigitalOutputValue(4, 1);
+    drain(master);
+    pauses.clear();
+    iox->CloseProcessing();
+    // Line by line: line 4 (on) goes off in the fifth command, line 1 stays on.
+    const QByteArray expected =
+        "O00\rO10\rO20\rO30\r" + QByteArray("DO18\r").repeated(4) + QByteArray("DO2\r").repeated(4);
+    EXPECT_EQ(written(master, expected), expected);
+    EXPECT_EQ(pauses, std::vector<int>(12, 5));
+    EXPECT_TRUE(messages->recorded.empty());
+}
+
 TEST_F(VcomTest, DifferentialCardCollectsEightRecordsIntoOneLine) {
     config.UsingSingleEndedChannels = false;
     device().FilterWeight = 2;
