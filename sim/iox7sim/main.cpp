@@ -7,6 +7,7 @@
 #include "sim/iox7sim/replyschedule.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -367,6 +368,7 @@ int main(int argc, char** argv) {
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    const QCoreApplication app(argc, argv); // gives the usage line its program name
     int exitCode = 0;
     const auto options = parseOptions(args, exitCode);
     return options ? run(*options) : exitCode;

@@ -150,6 +150,7 @@ int runHeadlessRecording(const CommandLine& commandLine) {
     TTableForm table;
     TResultsMDI::Options options;
     options.simulate = commandLine.simulate;
+    options.virtualComPorts = commandLine.comM > 0 || commandLine.comS > 0;
     options.startLogger = false;
     TResultsMDI diagram(config, table, options);
     if (!diagram.ok() || !said.firstError.isEmpty())

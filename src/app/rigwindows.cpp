@@ -72,6 +72,9 @@ void wireVirtualComLink(TMaster& master, TKwIOX& device, const CommandLine& comm
     device.setPreAssignedPorts(commandLine.comM, commandLine.comS);
     device.setChangingExercise([&master] { return master.FChangingExercise; });
     device.setUserClickedForComms([&master] { return master.UserClickedForComms; });
+    QObject::connect(&device, &TKwIOX::statusPanelText, &master, &TMaster::setPanelText);
+    QObject::connect(&device, &TKwIOX::vComToolsEnabled, &master, &TMaster::SetVComTools);
+    master.SetVComTools(!device.MainPortIsOpen); // the cards were opened before this wiring
     QObject::connect(&device, &TKwIOX::VComOneIsSet, &master, &TMaster::VComOneIsSet);
     QObject::connect(&device, &TKwIOX::VComTwoIsSet, &master, &TMaster::VComTwoIsSet);
     QObject::connect(&device, &TKwIOX::VComMasterIOXidentified, &master,
@@ -158,6 +161,7 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
         windows.LoggerHost = std::make_unique<MasterLoggerHost>(master, *windows.Table);
         TResultsMDI::Options options;
         options.simulate = commandLine.simulate;
+        options.virtualComPorts = commandLine.comM > 0 || commandLine.comS > 0;
         options.loggerHost = windows.LoggerHost.get();
         auto* diagram = new TResultsMDI(config, *windows.Table, options);
         windows.Diagram = diagram;

@@ -38,9 +38,12 @@ private:
     TTableForm& m_table;
 };
 
-std::unique_ptr<CardDriver> cardDriver(const TRigConfig& config, bool simulate,
-                                       std::shared_ptr<sim::RigModel> rig) {
-    return createCardDriver(simulate, [&config, &rig] {
+std::unique_ptr<CardDriver> cardDriver(const TRigConfig& config,
+                                       const TResultsMDI::Options& options) {
+    if (!options.simulate && options.virtualComPorts && !nativeCardDriverBuilt())
+        return nullptr;
+    std::shared_ptr<sim::RigModel> rig = options.rig;
+    return createCardDriver(options.simulate, [&config, &rig] {
         if (!rig)
             rig =
                 std::make_shared<sim::RigModel>(sim::rigSetupFor(QDir(config.PathName).dirName()));
@@ -81,7 +84,7 @@ TResultsMDI::TResultsMDI(TRigConfig& config, TTableForm& table, const Options& o
     m_background->lower();
     step("Background");
 
-    m_device = std::make_unique<TKwIOX>(config, cardDriver(config, options.simulate, options.rig));
+    m_device = std::make_unique<TKwIOX>(config, cardDriver(config, options));
     step("TKwIOX");
 
     m_factory = std::make_unique<TSourceFactory>();

@@ -35,7 +35,10 @@ class TResultsMDI : public QScrollArea {
     Q_OBJECT
 public:
     struct Options {
-        bool simulate = false;              // simulated cards instead of the real driver
+        bool simulate = false; // simulated cards instead of the real driver
+        // Interface ports were named on the command line: where no card driver is built,
+        // no cards stand in, so the virtual COM link is the rig's way in.
+        bool virtualComPorts = false;
         std::shared_ptr<sim::RigModel> rig; // what the simulated cards read and drive; null:
                                             // the sample rig of the rig folder's name
         TLoggerHost* loggerHost = nullptr;  // the main window's sampling commands

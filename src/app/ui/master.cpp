@@ -916,6 +916,17 @@ void TMaster::RefreshFeaturePanels() {
     }
 }
 
+void TMaster::setPanelText(int panel, const QString& text) {
+    if (panel >= 0 && panel < FPanels.size())
+        FPanels.at(panel)->setText(text);
+}
+
+void TMaster::SetVComTools(bool on) {
+    setWanted(Cmd::ConnectIOX, on);
+    if (on)
+        toolBar(kTools)->setEnabled(true);
+}
+
 void TMaster::VComLostMaster() {
     FPanels.at(3)->setText(QStringLiteral("IOXVCM: LOST"));
 }

@@ -142,6 +142,10 @@ public:
     void VComTwoIsSet(int port);
     void VComMasterIOXidentified(int port);
     void VComSlaveIOXidentified(int port);
+    // The device's own status texts (panel 3 main card, 4 expansion card).
+    void setPanelText(int panel, const QString& text);
+    // The link tool: usable while no legacy main card is open.
+    void SetVComTools(bool on);
     void setVComStatusMsg(const QString& text) { FvComStatusMsg = text; }
     void setVComAuxStatusMsg(const QString& text) { FvComAuxStatusMsg = text; }
     void SetInverterType(TInverterType type);
