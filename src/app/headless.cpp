@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace tessary {
@@ -108,6 +109,25 @@ QString connectLink(TKwIOX& device, const CommandLine& commandLine) {
     return {};
 }
 
+constexpr int SettleTimeoutMs = 3000;
+
+// The input filter starts from 0 and closes 1/FilterWeight of the gap per read. A windowed
+// run has read for a while before anyone samples; a recording samples at once, so it first
+// reads until the gap is below a 12-bit count, or the time is up (over the link each read
+// waits for its answer).
+void settleInputs(TKwIOX& device) {
+    const int weight = std::max(device.FilterWeight, 1);
+    if (weight == 1)
+        return;
+    const double reads = std::ceil(std::log(1.0 / 4096) / std::log(1.0 - 1.0 / weight));
+    const QDeadlineTimer deadline(SettleTimeoutMs);
+    for (int i = 0; i < reads && !deadline.hasExpired(); ++i) {
+        device.SampleNow();
+        if (device.vcomIOActive())
+            waitFor(device, &TKwIOX::analogueInputsUpdated, deadline);
+    }
+}
+
 } // namespace
 
 int headlessFileType(const QString& fileName) {
@@ -162,6 +182,8 @@ int runHeadlessRecording(const CommandLine& commandLine) {
         if (!failure.isEmpty())
             return failWith(failure);
     }
+    if (TKwIOX* device = diagram.Device())
+        settleInputs(*device);
     const auto leaveLink = qScopeGuard([&diagram] {
         if (TKwIOX* device = diagram.Device(); device && device->comPort() != nullptr) {
             device->CloseProcessing();

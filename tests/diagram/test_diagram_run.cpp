@@ -230,6 +230,9 @@ TEST(HeadlessRecording, WritesAWorkbookWithNRows) {
     EXPECT_EQ(sheet.lastRow(), 5); // title row and 4 samples
     EXPECT_EQ(sheet.text(5, 1), QStringLiteral("4"));
     EXPECT_FALSE(sheet.formula(5, kHotDrop).isEmpty());
+    // The rig sits near room temperature: the first sample holds the reading, not the
+    // input filter's climb from 0.
+    EXPECT_NEAR(sheet.number(2, kHotInlet), sheet.number(5, kHotInlet), 0.5);
 }
 
 TEST(HeadlessRecording, BadRigFolderFailsWithOneLine) {
