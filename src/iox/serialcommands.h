@@ -86,7 +86,6 @@ inline const QByteArray ErrorDifferential = QByteArrayLiteral("ERRSCMDEXC");
 class TScopeCnfg {
 public:
     void set_iox7mode(bool on = true) { f_is_iox7mode = on; }
-    bool is_iox7mode() const { return f_is_iox7mode; }
     // The defaults of the scope tool: 2048 samples, delay 666, SM 1000.
     void SetKwDef();
 

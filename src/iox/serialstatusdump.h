@@ -86,8 +86,6 @@ public:
     // removed, the triggers unregistered by `unregisterTriggers`, `availHandler` installed.
     static void SetDispatcherToHS(TApdComPort& CP, AvailHandler availHandler,
                                   const std::function<void()>& unregisterTriggers);
-    static void SuspendCommunication() {}
-    static void ResumeCommunication() {}
 
     // "List Of Available Com Ports", then "COM<n>=<n>" for every port that opens.
     static QStringList availablePortList();
