@@ -74,7 +74,10 @@ void wireVirtualComLink(TMaster& master, TKwIOX& device, const CommandLine& comm
     device.setUserClickedForComms([&master] { return master.UserClickedForComms; });
     QObject::connect(&device, &TKwIOX::statusPanelText, &master, &TMaster::setPanelText);
     QObject::connect(&device, &TKwIOX::vComToolsEnabled, &master, &TMaster::SetVComTools);
-    master.SetVComTools(!device.MainPortIsOpen); // the cards were opened before this wiring
+    // The cards were opened before this wiring.
+    master.SetVComTools(!device.MainPortIsOpen);
+    for (const int panel : {TKwIOX::MainCardPanel, TKwIOX::ExpansionCardPanel})
+        master.setPanelText(panel, device.statusText(panel));
     QObject::connect(&device, &TKwIOX::VComOneIsSet, &master, &TMaster::VComOneIsSet);
     QObject::connect(&device, &TKwIOX::VComTwoIsSet, &master, &TMaster::VComTwoIsSet);
     QObject::connect(&device, &TKwIOX::VComMasterIOXidentified, &master,

@@ -50,8 +50,10 @@ TKwIOX::~TKwIOX() {
 // ---- Helpers ----
 
 void TKwIOX::status(int panel, const QString& text) {
-    if (!m_quiet)
-        Q_EMIT statusPanelText(panel, text);
+    if (m_quiet)
+        return;
+    m_statusText[panel == MainCardPanel ? 0 : 1] = text;
+    Q_EMIT statusPanelText(panel, text);
 }
 
 void TKwIOX::fail(int panel, const QString& text) {

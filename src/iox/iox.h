@@ -111,6 +111,10 @@ public:
     bool CheckIfPortsOpen() const { return FCheckIfPortsOpen; }
     bool CheckIfSetInputModeSucceded() const { return FCheckIfSetInputModeSucceded; }
     bool LegIOActive() const { return FLegIOActive; }
+    // The last text sent to a status panel (MainCardPanel or ExpansionCardPanel).
+    QString statusText(int panel) const {
+        return panel == MainCardPanel ? m_statusText[0] : m_statusText[1];
+    }
     bool vcomIOActive() const { return FvComIOActive; }
 
     // ---- Virtual COM link ----
@@ -315,6 +319,7 @@ private:
 
     static bool valid(CardDriver::Handle h) { return h >= 1; }
     void status(int panel, const QString& text);
+    std::array<QString, 2> m_statusText; // main card, expansion card
     void fail(int panel, const QString& text);
     void closeHandle(CardDriver::Handle& h);
     void openIfClosed();

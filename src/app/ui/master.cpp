@@ -428,7 +428,10 @@ void TMaster::createStatusBars() {
         {150, "Loading..."}, {170, "Sample Mode :"}, {350, "Status : "}, {120, ""}, {120, ""}};
     for (const auto& p : panels) {
         auto* label = new QLabel(QString::fromLatin1(p.text), this);
-        label->setFixedWidth(p.width);
+        // The designed width, but narrower rather than overlapping in a narrow window.
+        label->setMinimumWidth(1);
+        label->setMaximumWidth(p.width);
+        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         statusBar()->addWidget(label);
         FPanels.append(label);
