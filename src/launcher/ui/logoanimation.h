@@ -1,0 +1,41 @@
+#pragma once
+// The logo animation in the menu's corner: "corlogo.avi" through Qt Multimedia, frames 1 to 61
+// over and over. When the file, a media backend or a decoder is missing, the still logo stands
+// there instead and the reason is logged once.
+
+#include <QImage>
+#include <QWidget>
+
+class QMediaPlayer;
+class QVideoFrame;
+
+namespace corvane {
+
+class TLogoAnimation final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kLastFrame = 61;
+
+    explicit TLogoAnimation(QWidget* parent = nullptr);
+    void Open(const QString& file);
+
+    bool Playing() const { return FPlayer != nullptr; }
+    QString FallbackReason() const { return FFallbackReason; }
+
+Q_SIGNALS:
+    void fellBack(const QString& reason);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void FallBack(const QString& reason);
+    void FrameArrived(const QVideoFrame& frame);
+    void PositionChanged(qint64 position);
+
+    QMediaPlayer* FPlayer = nullptr;
+    QImage FFrame;
+    QString FFallbackReason;
+};
+
+} // namespace corvane
