@@ -10,7 +10,7 @@ namespace {
 constexpr int kButtonWidth = 180;
 constexpr int kButtonHeight = 29;
 constexpr int kLeft = 24;
-constexpr int kBottomRow = 528;
+constexpr int kBottomRow = 534;
 constexpr int kRowStep = 60;
 
 QRect LeftColumn(int row) { // row 0 is the bottom one

@@ -1,13 +1,11 @@
 #include "launcher/ui/logoanimation.h"
 
 #include <QFileInfo>
-#include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <cmath>
 
 namespace corvane {
 
@@ -32,27 +30,44 @@ void TLogoAnimation::Open(const QString& file) {
             [this, file](QMediaPlayer::Error, const QString& text) {
                 FallBack(file + QStringLiteral(" cannot be played: ") + text);
             });
-    connect(FPlayer, &QMediaPlayer::positionChanged, this, &TLogoAnimation::PositionChanged);
+    // Some backends end after one pass even when told to loop: start it again.
+    connect(FPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+        if (s == QMediaPlayer::EndOfMedia) {
+            FPlayer->setPosition(0);
+            FPlayer->play();
+        }
+    });
     FPlayer->setLoops(QMediaPlayer::Infinite);
     FPlayer->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
     FPlayer->play();
 }
 
+namespace {
+
+// RGB frames are copied as they are: QVideoFrame::toImage() converts through the GPU, and on
+// an X server without a real one that stalls the decoder. The disc's clip is stored as RGB.
+QImage FrameImage(const QVideoFrame& frame) {
+    const QImage::Format format =
+        QVideoFrameFormat::imageFormatFromPixelFormat(frame.pixelFormat());
+    if (format == QImage::Format_Invalid)
+        return frame.toImage();
+    QVideoFrame mapped(frame);
+    if (!mapped.map(QVideoFrame::ReadOnly))
+        return {};
+    QImage image =
+        QImage(mapped.bits(0), mapped.width(), mapped.height(), mapped.bytesPerLine(0), format)
+            .copy();
+    mapped.unmap();
+    return image;
+}
+
+} // namespace
+
 void TLogoAnimation::FrameArrived(const QVideoFrame& frame) {
     if (!frame.isValid())
         return;
-    FFrame = frame.toImage();
+    FFrame = FrameImage(frame);
     update();
-}
-
-// A longer clip replays from its first frame once frame 61 has shown.
-void TLogoAnimation::PositionChanged(qint64 position) {
-    const double rate = FPlayer->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
-    if (rate <= 0)
-        return;
-    const auto lastFrameEnd = qint64(std::lround(kLastFrame * 1000.0 / rate));
-    if (position >= lastFrameEnd)
-        FPlayer->setPosition(0);
 }
 
 void TLogoAnimation::FallBack(const QString& reason) {

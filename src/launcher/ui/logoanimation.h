@@ -1,5 +1,5 @@
 #pragma once
-// The logo animation in the menu's corner: "corlogo.avi" through Qt Multimedia, frames 1 to 61
+// The logo animation in the menu's corner: "corlogo.avi" (61 frames) through Qt Multimedia,
 // over and over. When the file, a media backend or a decoder is missing, the still logo stands
 // there instead and the reason is logged once.
 
@@ -14,8 +14,6 @@ namespace corvane {
 class TLogoAnimation final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kLastFrame = 61;
-
     explicit TLogoAnimation(QWidget* parent = nullptr);
     void Open(const QString& file);
 
@@ -31,7 +29,6 @@ protected:
 private:
     void FallBack(const QString& reason);
     void FrameArrived(const QVideoFrame& frame);
-    void PositionChanged(qint64 position);
 
     QMediaPlayer* FPlayer = nullptr;
     QImage FFrame;
