@@ -88,6 +88,7 @@ TPellamy::TButtonControls TPellamy::MakeButton(const QString& name, const QStrin
     TButtonControls controls{.Button = new TPictureButton(caption, this),
                              .Title = new QLabel(this)};
     controls.Button->setObjectName(name);
+    controls.Title->setObjectName(name + u"Title");
     controls.Title->setStyleSheet(QStringLiteral("color: white; background: transparent"));
     controls.Title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return controls;
