@@ -2,7 +2,7 @@
 
 #include "launcher/core/platform.h"
 
-#include <QFileInfo>
+#include <QShortcut>
 
 namespace corvane {
 
@@ -28,6 +28,7 @@ THelpWindow::THelpWindow(TLauncherPlatform& platform, QWidget* parent)
     resize(640, 520);
     setOpenLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this, &THelpWindow::LinkClicked);
+    connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &QWidget::close);
 }
 
 bool THelpWindow::ShowHelp(const QString& helpFile, const QString& topic) {
@@ -45,6 +46,11 @@ bool THelpWindow::ShowHelp(const QString& helpFile, const QString& topic) {
         return false;
     }
     setSource(page);
+    if (!isVisible() && parentWidget()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(parentWidget()->geometry().center());
+        move(frame.topLeft());
+    }
     show();
     raise();
     activateWindow();
