@@ -16,7 +16,6 @@ public:
     // Shows `topic` ("Preliminaries\Contents.htm") of `helpFile`; a file that is no help
     // file or has no such page is reported.
     bool ShowHelp(const QString& helpFile, const QString& topic);
-    QString CurrentPage() const { return source().path(); }
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;

@@ -81,7 +81,6 @@ void TLogoAnimation::FallBack(const QString& reason) {
         qWarning("corvane: still logo shown: %s", qUtf8Printable(reason));
     FFallbackReason = reason;
     update();
-    Q_EMIT fellBack(reason);
 }
 
 void TLogoAnimation::paintEvent(QPaintEvent*) {

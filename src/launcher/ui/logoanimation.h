@@ -20,9 +20,6 @@ public:
     bool Playing() const { return FPlayer != nullptr; }
     QString FallbackReason() const { return FFallbackReason; }
 
-Q_SIGNALS:
-    void fellBack(const QString& reason);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -30,9 +30,7 @@ public:
     // Places the window by the width of `screen` and shows it.
     void ShowOn(const QRect& screen);
 
-    const TLauncherParams& Params() const { return FParams; }
     const TSlideShow& SlideShow() const { return FSlideShow; }
-    QString HelpFileName() const;
     // The picture file shown behind the controls; empty when it could not be read.
     QString ShownPicture() const { return FShownPicture; }
     TLogoAnimation* Logo() const { return Animate1; }
@@ -61,6 +59,7 @@ private:
     void ShowSlide();
     void ShowPicture(const QString& relative);
     void SetMainPageVisible(bool visible);
+    QString HelpFileName() const;
     void LayOut();
 
     TLauncherPlatform& FPlatform;
