@@ -13,6 +13,13 @@ TLogoAnimation::TLogoAnimation(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+// The player sends a last frame as it stops: it must not reach a half-destroyed widget.
+TLogoAnimation::~TLogoAnimation() {
+    if (FSink)
+        disconnect(FSink, nullptr, this, nullptr);
+    delete FPlayer;
+}
+
 void TLogoAnimation::Open(const QString& file) {
     if (!QFileInfo(file).isFile()) {
         FallBack(file + QStringLiteral(" not found"));
@@ -23,9 +30,9 @@ void TLogoAnimation::Open(const QString& file) {
         FallBack(QStringLiteral("no media backend to play ") + file);
         return;
     }
-    auto* sink = new QVideoSink(this);
-    FPlayer->setVideoSink(sink);
-    connect(sink, &QVideoSink::videoFrameChanged, this, &TLogoAnimation::FrameArrived);
+    FSink = new QVideoSink(this);
+    FPlayer->setVideoSink(FSink);
+    connect(FSink, &QVideoSink::videoFrameChanged, this, &TLogoAnimation::FrameArrived);
     connect(FPlayer, &QMediaPlayer::errorOccurred, this,
             [this, file](QMediaPlayer::Error, const QString& text) {
                 FallBack(file + QStringLiteral(" cannot be played: ") + text);
@@ -72,6 +79,7 @@ void TLogoAnimation::FrameArrived(const QVideoFrame& frame) {
 
 void TLogoAnimation::FallBack(const QString& reason) {
     if (FPlayer) {
+        FPlayer->disconnect(this);
         FPlayer->stop();
         FPlayer->deleteLater();
         FPlayer = nullptr;

@@ -8,6 +8,7 @@
 
 class QMediaPlayer;
 class QVideoFrame;
+class QVideoSink;
 
 namespace corvane {
 
@@ -15,6 +16,7 @@ class TLogoAnimation final : public QWidget {
     Q_OBJECT
 public:
     explicit TLogoAnimation(QWidget* parent = nullptr);
+    ~TLogoAnimation() override;
     void Open(const QString& file);
 
     bool Playing() const { return FPlayer != nullptr; }
@@ -28,6 +30,7 @@ private:
     void FrameArrived(const QVideoFrame& frame);
 
     QMediaPlayer* FPlayer = nullptr;
+    QVideoSink* FSink = nullptr;
     QImage FFrame;
     QString FFallbackReason;
 };
