@@ -163,6 +163,8 @@ int runHeadlessRecording(const CommandLine& commandLine) {
     if (!config.Initialise(commandLine.rigFolder) || !said.firstError.isEmpty())
         return failed(QStringLiteral("The rig configuration could not be read from %1")
                           .arg(commandLine.rigFolder));
+    if (const QString unknown = unknownCaptureType(config); !unknown.isEmpty())
+        return failWith(unknown);
     if (config.fData_Capture_Type == 2 || config.fData_Capture_Type == 3)
         return failWith(QStringLiteral("This exercise takes no timed samples (capture type %1)")
                             .arg(config.fData_Capture_Type));

@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -28,6 +30,8 @@
 
 namespace tessary {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 const QString kRig = QStringLiteral(TESSARY_BINARY_DIR "/rigs/heatex");
 const QString kProgram = QStringLiteral(TESSARY_BINARY_DIR "/bin/tessary");
@@ -247,6 +251,59 @@ TEST(HeadlessRecording, BadRigFolderFailsWithOneLine) {
     EXPECT_FALSE(err.isEmpty());
     EXPECT_FALSE(err.contains(u'\n')) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("x.vts"))));
+}
+
+// The user's folders (settings, journals) inside the test's own folder.
+QProcessEnvironment privateFolders(const QTemporaryDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    return env;
+}
+
+// Runs tessary to its end; its stderr, trimmed.
+QString runToEnd(QProcess& p, const QTemporaryDir& dir, const QStringList& args) {
+    p.setProcessEnvironment(privateFolders(dir));
+    p.start(kProgram, args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+}
+
+void copyFolder(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+        ASSERT_TRUE(QFile::copy(file, target)) << target.toStdString();
+    }
+}
+
+// A capture type no mode belongs to once left the recording waiting for ever.
+TEST(HeadlessRecording, UnknownCaptureTypeIsRefusedWithItsPlace) {
+    QTemporaryDir dir;
+    const QString rig = dir.filePath(u"heatex"_s);
+    copyFolder(kRig, rig);
+    const QString general = rig + u"/config/general.vts"_s;
+    wb::Workbook book;
+    ASSERT_TRUE(wb::readWorkbook(general, book).ok);
+    wb::Sheet& sheet = book.sheet(1);
+    int row = 1;
+    while (row < 100 && sheet.text(row, 1) != u"Counter-current flow"_s)
+        ++row;
+    ASSERT_LT(row, 100);
+    sheet.setNumber(row, 3, 7);
+    ASSERT_TRUE(wb::writeWorkbook(book, general, wb::FileType::Vts3, nullptr));
+
+    QProcess p;
+    const QString err = runToEnd(p, dir,
+                                 {u"--rig"_s, rig, u"--simulate"_s, u"--exercise"_s, u"1"_s,
+                                  u"--record"_s, u"3"_s, u"--out"_s, dir.filePath(u"x.vts"_s)});
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(u"tessary: The capture type 7 in row %1, column C of general.vts"_s
+                                   .arg(row)))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(u'\n')) << err.toStdString();
 }
 
 } // namespace
