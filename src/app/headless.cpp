@@ -3,16 +3,20 @@
 #include "app/core/rigcfg.h"
 #include "diagram/results.h"
 #include "iox/iox.h"
+#include "logging/journal.h"
 #include "logging/kwlogger.h"
 #include "logging/table.h"
 #include "platform/serial/comport.h"
 #include "platform/services/messages.h"
+#include "platform/workbook/fileio.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -68,6 +72,30 @@ private:
 int failWith(const QString& text) {
     printLine(text);
     return 1;
+}
+
+// Checked before anything is recorded: a run must not end with nowhere to put its results.
+// Empty when a results file can be written at `file`; otherwise why not.
+QString destinationProblem(const QString& file) {
+    if (headlessFileType(file) == 0)
+        return QStringLiteral("%1: the results can be saved as .vts, .xlsx, .xls or .txt")
+            .arg(file);
+    const QFileInfo info(file);
+    if (info.isDir())
+        return QStringLiteral("%1 is a folder, not a results file").arg(file);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("The folder %1 for the results does not exist").arg(folder);
+    // Permissions, read-only mounts and access lists alike: a file is made there and removed.
+    QTemporaryFile probe(folder + QStringLiteral("/.tessary-XXXXXX"));
+    if (!probe.open())
+        return QStringLiteral("The folder %1 for the results cannot be written (%2)")
+            .arg(folder, probe.errorString());
+    return {};
+}
+
+QString journalFolder(const TRigConfig& config) {
+    return TJournal::folderFor(QDir(config.PathName).dirName());
 }
 
 constexpr int IdentificationTimeoutMs = 5000;
@@ -146,10 +174,9 @@ int headlessFileType(const QString& fileName) {
 int runHeadlessRecording(const CommandLine& commandLine) {
     if (commandLine.outFile.isEmpty())
         return failWith(QStringLiteral("--record needs --out FILE"));
+    if (const QString problem = destinationProblem(commandLine.outFile); !problem.isEmpty())
+        return failWith(problem);
     const int fileType = headlessFileType(commandLine.outFile);
-    if (fileType == 0)
-        return failWith(QStringLiteral("%1: the results can be saved as .vts, .xlsx, .xls or .txt")
-                            .arg(commandLine.outFile));
     auto service = std::make_unique<HeadlessMessages>(commandLine.outFile, fileType);
     HeadlessMessages& said = *service;
     std::unique_ptr<MessageService> previous = setMessageService(std::move(service));
@@ -163,6 +190,8 @@ int runHeadlessRecording(const CommandLine& commandLine) {
     if (!config.Initialise(commandLine.rigFolder) || !said.firstError.isEmpty())
         return failed(QStringLiteral("The rig configuration could not be read from %1")
                           .arg(commandLine.rigFolder));
+    if (const QString unknown = unknownCaptureType(config); !unknown.isEmpty())
+        return failWith(unknown);
     if (config.fData_Capture_Type == 2 || config.fData_Capture_Type == 3)
         return failWith(QStringLiteral("This exercise takes no timed samples (capture type %1)")
                             .arg(config.fData_Capture_Type));
@@ -175,6 +204,13 @@ int runHeadlessRecording(const CommandLine& commandLine) {
     TResultsMDI diagram(config, table, options);
     if (!diagram.ok() || !said.firstError.isEmpty())
         return failed(diagram.error());
+    // Every sample is journaled as in the windowed program: a run that is killed or cannot
+    // save leaves them for --recover.
+    QString journalError;
+    auto journal = TJournal::create(journalFolder(config), &journalError);
+    if (!journal)
+        return failWith(QStringLiteral("The samples cannot be kept safe: ") + journalError);
+    table.setJournal(std::move(journal));
 
     // Ports on the command line: the rig is read over the virtual COM link.
     if (commandLine.comM > 0 && diagram.Device() != nullptr) {
@@ -210,13 +246,68 @@ int runHeadlessRecording(const CommandLine& commandLine) {
         if (table.SaveAs() && said.firstError.isEmpty())
             exitCode = 0;
         else
-            failed(QStringLiteral("The results could not be saved to %1").arg(commandLine.outFile));
+            failWith((said.firstError.isEmpty()
+                          ? QStringLiteral("The results could not be saved to %1")
+                                .arg(commandLine.outFile)
+                          : said.firstError) +
+                     QStringLiteral(" (the samples are kept for --recover)"));
         QCoreApplication::exit(exitCode);
     });
     logger.SampleNow();
     logger.ResumeLogger();
     QCoreApplication::exec();
     return exitCode;
+}
+
+int runRecovery(const CommandLine& commandLine) {
+    if (const QString problem = destinationProblem(commandLine.outFile); !problem.isEmpty())
+        return failWith(problem);
+    auto service = std::make_unique<HeadlessMessages>(commandLine.outFile,
+                                                      headlessFileType(commandLine.outFile));
+    HeadlessMessages& said = *service;
+    std::unique_ptr<MessageService> previous = setMessageService(std::move(service));
+    const auto restore = qScopeGuard([&previous] { setMessageService(std::move(previous)); });
+
+    TRigConfig config;
+    config.PresetExercise = commandLine.exercise;
+    TTableForm table; // the run sheet gives new sheets their layout
+    if (!config.Initialise(commandLine.rigFolder) || !said.firstError.isEmpty() ||
+        !table.Initialise(config.Run_Spreadsheet))
+        return failWith(said.firstError.isEmpty()
+                            ? QStringLiteral("The rig configuration could not be read from %1")
+                                  .arg(commandLine.rigFolder)
+                            : said.firstError);
+
+    const auto orphans = TJournal::orphans(journalFolder(config));
+    for (const auto& orphan : orphans) {
+        const JournalContents contents = TJournal::read(orphan->path());
+        if (contents.entries.empty()) {
+            if (contents.damaged.isEmpty())
+                orphan->discard();
+            else
+                printLine(QStringLiteral("%1 is damaged and holds no sample; it is kept as %2")
+                              .arg(orphan->path(), orphan->keepAsDamaged()));
+            continue;
+        }
+        for (const QString& problem : table.RestoreFromJournal(contents))
+            printLine(problem);
+        QString error;
+        if (!wb::writeWorkbook(table.results(), commandLine.outFile,
+                               static_cast<wb::FileType>(headlessFileType(commandLine.outFile)),
+                               &error))
+            return failWith(QStringLiteral("The recovered results could not be saved: ") + error +
+                            QStringLiteral(" (the samples are kept)"));
+        if (contents.damaged.isEmpty())
+            orphan->discard();
+        else
+            printLine(QStringLiteral("%1 record(s) of the journal could not be used (%2); it is "
+                                     "kept as %3")
+                          .arg(contents.damaged.size())
+                          .arg(contents.damaged.first(), orphan->keepAsDamaged()));
+        return 0;
+    }
+    return failWith(QStringLiteral("No interrupted run of %1 left samples to recover")
+                        .arg(QDir(config.PathName).dirName()));
 }
 
 } // namespace tessary

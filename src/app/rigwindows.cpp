@@ -15,6 +15,7 @@
 #include "logging/journal.h"
 #include "logging/kwlogger.h"
 #include "logging/table.h"
+#include "platform/services/messages.h"
 
 #include <QAction>
 #include <QDir>
@@ -181,8 +182,14 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
         // Samples also go to a journal from here on; a run that ended without saving is
         // offered back first, on a sheet of its own so new samples do not overwrite it.
         TTableForm* table = windows.Table;
-        table->setJournal(
-            std::make_unique<TJournal>(TJournal::defaultPath(QDir(config.PathName).dirName())));
+        QString journalError;
+        if (auto journal = TJournal::create(TJournal::folderFor(QDir(config.PathName).dirName()),
+                                            &journalError))
+            table->setJournal(std::move(journal));
+        else
+            showWarning(QStringLiteral("The results cannot be kept safe against a crash: the "
+                                       "safety copy cannot be written (") +
+                        journalError + QStringLiteral(")."));
         if (table->RestoreJournal())
             table->AddSheet();
         TKwLoggerPanel* logger = &diagram->Logger();

@@ -8,7 +8,22 @@
 #include "platform/services/registry.h"
 #include "sources/datalist.h"
 
+#include <QFileInfo>
+
 namespace tessary {
+
+QString unknownCaptureType(const TRigConfig& config) {
+    const int type = config.fData_Capture_Type;
+    if (type >= 0 && type <= 3)
+        return {};
+    // Only an exercise row can give one: the general sheet's own value is checked on reading.
+    return QStringLiteral("The capture type %1 in row %2, column C of %3 (exercise %4) is not one "
+                          "of 0 (continuous), 1 (manual), 2 (high speed) or 3 (demonstration).")
+        .arg(type)
+        .arg(config.Expt_Count_Row + config.Experiment_Index)
+        .arg(QFileInfo(config.General_Spreadsheet).fileName())
+        .arg(config.Experiment_Index);
+}
 
 TKwLoggerPanel::TKwLoggerPanel(TRigConfig& config, TLoggerHost* host, QObject* parent)
     : QObject(parent), m_config(config), m_host(host != nullptr ? host : &m_defaultHost) {
@@ -35,7 +50,12 @@ void TKwLoggerPanel::Initialise(TKwDataList& dataList, TKwIOX* device, bool star
             m_config.Reg->writeInteger(QStringLiteral("Sample Interval"), intervalMs);
     };
 
-    switch (m_config.fData_Capture_Type) {
+    // An unknown capture type would leave the panel in the demonstration's one-sample
+    // state with no interval: it samples continuously instead, and says so.
+    const QString unknown = unknownCaptureType(m_config);
+    if (!unknown.isEmpty())
+        showWarning(unknown + QStringLiteral(" Samples are taken continuously."));
+    switch (unknown.isEmpty() ? m_config.fData_Capture_Type : 0) {
     case 1:
         Programmed_Sample_Mode = PSS_Manual;
         Current_Sample_State = RSS_Manual;
@@ -52,7 +72,7 @@ void TKwLoggerPanel::Initialise(TKwDataList& dataList, TKwIOX* device, bool star
     default:
         break; // demonstration data: the first tick transfers one sample, then idle
     }
-    if (m_config.fData_Capture_Type >= 0 && m_config.fData_Capture_Type <= 2)
+    if (!unknown.isEmpty() || m_config.fData_Capture_Type <= 2)
         Sample_Interval = m_host->SampleInterval();
 
     IOX_Read_Interval =

@@ -49,6 +49,10 @@ public:
     virtual void AddResultsSheet() {}
 };
 
+// Capture types are 0 continuous, 1 manual, 2 high speed and 3 demonstration. For any other
+// value, the message that names it and where the rig's sheets give it; empty otherwise.
+QString unknownCaptureType(const TRigConfig& config);
+
 class TKwLoggerPanel : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 // Workbook files: round trips, readers of each format, broken files, safe saving.
 
+#include "failing_disk.h"
 #include "platform/workbook/f1book.h"
 #include "platform/workbook/fileio.h"
 #include "platform/workbook/fileio_p.h"
@@ -636,6 +637,38 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
         writeWorkbook(small, path(QStringLiteral("no/such/folder/x.vts")), FileType::Vts3, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("x.vts: "))) << error.toStdString();
 }
+
+// A disk that fills up during the save: every writer's file type reports it with the
+// system's reason and keeps the earlier file.
+class SaveOnAFullDisk : public ::testing::TestWithParam<FileType> {};
+
+TEST_P(SaveOnAFullDisk, ReportsTheReasonAndKeepsTheEarlierFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("run1.out"));
+    Workbook earlier;
+    earlier.sheet(1).setNumber(2, 1, 17);
+    ASSERT_TRUE(writeWorkbook(earlier, file, GetParam(), nullptr));
+    const QByteArray before = readAll(file);
+
+    Workbook more;
+    for (int r = 2; r <= 2000; ++r)
+        for (int c = 1; c <= 5; ++c)
+            more.sheet(1).setNumber(r, c, r * 1.1 + c / 3.0);
+    QString error;
+    {
+        tessary::test::ScopedFailingDisk full(tessary::test::FailingDisk::Fault::Full,
+                                              before.size());
+        EXPECT_FALSE(writeWorkbook(more, file, GetParam(), &error));
+    }
+    EXPECT_EQ(error, QStringLiteral("run1.out: cannot write the file: No space left on device"));
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("run1.out")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, SaveOnAFullDisk,
+                         ::testing::Values(FileType::Vts2, FileType::Xlsx, FileType::TabText,
+                                           FileType::Excel5));
 
 TEST_F(FilesTest, F1BookReadsAndWritesWithTypeCodes) {
     TF1Book f1;

@@ -50,7 +50,8 @@ QString usageText() {
         "  --exercise K     take exercise K (1-based) without asking\n"
         "  --record N       record N samples without windows and save them (needs --out)\n"
         "  --interval MS    sample interval of the recording in milliseconds\n"
-        "  --out FILE       results workbook written by the recording\n"
+        "  --recover        write the samples of an interrupted run to a workbook (needs --out)\n"
+        "  --out FILE       results workbook written by the recording or the recovery\n"
         "  -h, --help       show this text\n"
         "\n"
         "The \u00A6 argument gives the virtual COM port numbers of the master and slave links.");
@@ -109,6 +110,10 @@ CommandLineResult parseCommandLine(const QStringList& args, const QString& progr
             cl.simulate = true;
             continue;
         }
+        if (name == QLatin1String("--recover") && !hasInline) {
+            cl.recover = true;
+            continue;
+        }
         const auto number = std::find_if(std::begin(numberOptions), std::end(numberOptions),
                                          [&](const auto& o) { return name == o.first; });
         const bool isPath = name == QLatin1String("--rig") || name == QLatin1String("--out");
@@ -139,10 +144,16 @@ CommandLineResult parseCommandLine(const QStringList& args, const QString& progr
         r.error = CommandLineError{usageText(), 0};
         return r;
     }
+    if (cl.recover && cl.recordSamples > 0)
+        return failure(QStringLiteral("--recover and --record cannot be used together."));
     if (cl.recordSamples > 0 && cl.outFile.isEmpty())
         return failure(QStringLiteral("--record needs --out FILE."));
-    if (cl.recordSamples == 0 && (cl.intervalMs > 0 || !cl.outFile.isEmpty()))
-        return failure(QStringLiteral("--interval and --out are used only with --record N."));
+    if (cl.recover && cl.outFile.isEmpty())
+        return failure(QStringLiteral("--recover needs --out FILE."));
+    if (cl.recordSamples == 0 && cl.intervalMs > 0)
+        return failure(QStringLiteral("--interval is used only with --record N."));
+    if (cl.recordSamples == 0 && !cl.recover && !cl.outFile.isEmpty())
+        return failure(QStringLiteral("--out is used only with --record N or --recover."));
 
     if (comGiven) {
         cl.comM = comArgumentValue(comArg, QStringLiteral("COMm"));

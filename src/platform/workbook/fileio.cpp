@@ -1,12 +1,12 @@
 #include "platform/workbook/fileio.h"
 
+#include "platform/files/safefile.h"
 #include "platform/workbook/fileio_p.h"
 #include "platform/workbook/xmlparse.h"
 #include "platform/workbook/zipfile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <charconv>
 
@@ -198,12 +198,7 @@ bool writeWorkbook(const Workbook& book, const QString& path, FileType type, QSt
     default:
         reason = QStringLiteral("this file type cannot be written");
     }
-    if (reason.isEmpty()) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            reason = file.errorString();
-    }
-    if (reason.isEmpty())
+    if (reason.isEmpty() && tessary::writeFileSafely(path, bytes, &reason))
         return true;
     if (error)
         *error = name + QStringLiteral(": ") + reason;
