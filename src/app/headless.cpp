@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace tessary {
 
@@ -112,18 +113,23 @@ void waitFor(TKwIOX& device, Signal signal, const QDeadlineTimer& deadline) {
     wait.exec();
 }
 
-// Connects the virtual COM link to the ports of the command line (never prompting) and
-// waits, with the event loop running, until the master card is active and its first
-// readings are in, so the first sample holds them. Empty when done; else why not.
-QString connectLink(TKwIOX& device, const CommandLine& commandLine) {
-    const QString port = QStringLiteral("COM%1").arg(commandLine.comM);
-    // Checked first, so that the reason is one line rather than the link's own warnings.
+// Opens the link on the command line's ports (never prompting). The port is checked first,
+// so that a missing one is one line rather than the link's own warnings.
+bool openLink(TKwIOX& device, const CommandLine& commandLine) {
     if (!PortTable::canOpen(commandLine.comM))
-        return QStringLiteral("The interface port %1 could not be opened").arg(port);
+        return false;
     device.setPreAssignedPorts(commandLine.comM, commandLine.comS);
     device.FtryAutoComConnect = false; // the given ports win over remembered ones
     device.switchIOtoIOXVComMaster();
-    if (!device.vComPortOpen())
+    return device.vComPortOpen();
+}
+
+// Connects the virtual COM link to the ports of the command line and waits, with the
+// event loop running, until the master card is active and its first readings are in, so
+// the first sample holds them. Empty when done; else why not.
+QString connectLink(TKwIOX& device, const CommandLine& commandLine) {
+    const QString port = QStringLiteral("COM%1").arg(commandLine.comM);
+    if (!openLink(device, commandLine))
         return QStringLiteral("The interface port %1 could not be opened").arg(port);
     const QDeadlineTimer deadline(IdentificationTimeoutMs);
     if (!device.vcomIOActive())
@@ -155,6 +161,45 @@ void settleInputs(TKwIOX& device) {
             waitFor(device, &TKwIOX::analogueInputsUpdated, deadline);
     }
 }
+
+constexpr int HoldLimitMs = 10000;
+constexpr int ReopenEveryMs = 1000;
+
+// While sampling is held the recording waits for the readings to return, reopening a
+// lost link on the command line's ports (an unplugged card may come back). After
+// HoldLimitMs without readings it ends: the samples taken so far are saved, one line
+// says so, exit 1.
+class HoldWatch {
+public:
+    HoldWatch(TKwLoggerPanel& logger, TKwIOX* device, const CommandLine& commandLine,
+              std::function<void()> giveUp) {
+        m_giveUp.setSingleShot(true);
+        m_giveUp.setInterval(HoldLimitMs);
+        QObject::connect(&m_giveUp, &QTimer::timeout, std::move(giveUp));
+        m_reopen.setInterval(ReopenEveryMs);
+        QObject::connect(&m_reopen, &QTimer::timeout, [device, &commandLine] {
+            if (!device->vComPortOpen())
+                openLink(*device, commandLine);
+        });
+        QObject::connect(&logger, &TKwLoggerPanel::samplingHeldChanged, &m_giveUp,
+                         [this, device, &commandLine](bool held) {
+                             if (!held) {
+                                 m_giveUp.stop();
+                                 m_reopen.stop();
+                                 resumed = true;
+                                 return;
+                             }
+                             m_giveUp.start();
+                             if (device != nullptr && commandLine.comM > 0)
+                                 m_reopen.start();
+                         });
+    }
+
+    bool resumed = false; // readings came back after a hold
+
+private:
+    QTimer m_giveUp, m_reopen;
+};
 
 } // namespace
 
@@ -239,10 +284,33 @@ int runHeadlessRecording(const CommandLine& commandLine) {
     logger.LogTimer.setInterval(std::min(interval, logger.IOX_Read_Interval));
 
     int exitCode = 1;
+    HoldWatch hold(logger, diagram.Device(), commandLine, [&] {
+        logger.StopLogger();
+        const int n = logger.Sample_Transfer_Count;
+        QString line =
+            QStringLiteral("No readings from the interface for %1 s: ").arg(HoldLimitMs / 1000);
+        if (n == 0)
+            line += QStringLiteral("no samples were taken");
+        else if (table.SaveAs())
+            line += QStringLiteral("%1 of %2 samples saved to %3")
+                        .arg(n)
+                        .arg(commandLine.recordSamples)
+                        .arg(commandLine.outFile);
+        else
+            line += QStringLiteral("the %1 samples could not be saved to %2")
+                        .arg(n)
+                        .arg(commandLine.outFile);
+        printLine(line);
+        QCoreApplication::exit(1);
+    });
     QObject::connect(&logger, &TKwLoggerPanel::sampleTaken, &logger, [&](int n) {
         if (n < commandLine.recordSamples)
             return;
         logger.StopLogger();
+        // A lost link that came back cost only the samples held meanwhile: its error is
+        // not the run's.
+        if (hold.resumed)
+            said.firstError.clear();
         if (table.SaveAs() && said.firstError.isEmpty())
             exitCode = 0;
         else

@@ -9,6 +9,7 @@
 #include "sources/datalist.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tessary {
 
@@ -99,8 +100,9 @@ void TKwLoggerPanel::Tick() {
     if (Processing_Sample_Timer)
         return;
     Processing_Sample_Timer = true;
-    if (m_config.ProgramType != ClientApp && m_config.Using_IOX && m_device != nullptr)
+    if (readsDevice())
         m_device->SampleNow();
+    updateHold();
     // Values reach the live row on every tick; the frames are redrawn at most ~25 times a
     // second however short the read interval.
     const qint64 now = clock().monotonicMs();
@@ -108,7 +110,10 @@ void TKwLoggerPanel::Tick() {
     if (display)
         m_lastDisplayMs = now;
     m_dataList->Update_All_Sources(display, Sample_Transfer_Count, Start_Time);
-    if (Current_Sample_State == RSS_Active && now >= Next_Transfer_Time) {
+    if (Current_Sample_State == RSS_Active && SamplingHeld) {
+        // No catching up afterwards: the held samples are not taken at all.
+        Next_Transfer_Time = std::max(Next_Transfer_Time, now);
+    } else if (Current_Sample_State == RSS_Active && now >= Next_Transfer_Time && freshReadings()) {
         transferSample();
         Next_Transfer_Time += Encoded_Sample_Interval;
         ++Current_Count;
@@ -121,7 +126,28 @@ void TKwLoggerPanel::Tick() {
     Processing_Sample_Timer = false;
 }
 
+bool TKwLoggerPanel::readsDevice() const {
+    return m_config.ProgramType != ClientApp && m_config.Using_IOX && m_device != nullptr;
+}
+
+void TKwLoggerPanel::updateHold() {
+    const bool held = readsDevice() && !m_device->deliveringReadings();
+    if (held == SamplingHeld)
+        return;
+    SamplingHeld = held;
+    showSampleState();
+    Q_EMIT samplingHeldChanged(held);
+}
+
+bool TKwLoggerPanel::freshReadings() const {
+    // A reply may come a little after the tick that asked for it: the sample then waits
+    // for the next tick rather than repeating the previous readings.
+    return !readsDevice() || m_device->readingsReceived() != m_readingsAtLastSample;
+}
+
 void TKwLoggerPanel::transferSample() {
+    if (readsDevice())
+        m_readingsAtLastSample = m_device->readingsReceived();
     ++Sample_Transfer_Count;
     m_dataList->TakeSample(Sample_Transfer_Count);
     Q_EMIT sampleTaken(Sample_Transfer_Count);
@@ -148,6 +174,9 @@ void TKwLoggerPanel::SampleNow() {
         Current_Sample_State = RSS_Active;
         break;
     case RSS_Manual:
+        updateHold();
+        if (SamplingHeld)
+            break;
         if (m_config.fTable_Sample_Count == 1) {
             m_host->EnableSampleCommand(false);
             m_host->EnableNextResults(true);
@@ -188,6 +217,9 @@ void TKwLoggerPanel::showSampleState() {
             status = QStringLiteral("Click 'GO' to capture data");
         break;
     }
+    if (SamplingHeld)
+        status = QStringLiteral("Sampling held: %1. It goes on when readings come in again.")
+                     .arg(m_device->notDeliveringReason());
     m_host->SetSampleStatus(status);
     m_host->UpdateStatusBar();
 }

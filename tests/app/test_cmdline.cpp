@@ -54,6 +54,7 @@ TEST_F(CommandLineTest, AcceptedCommandLines) {
     } cases[] = {
         {{}, -1, -1, false, false, 0, 0, 0},
         {{QStringLiteral("|COMm=5|COMs=6")}, 5, 6, false, false, 0, 0, 0},
+        {{QStringLiteral("|COMm=-1|COMs=-1")}, -1, -1, false, false, 0, 0, 0}, // none given
         {{QStringLiteral("|COMm=5"), QStringLiteral("--rig"), QStringLiteral("$RIG"),
           QStringLiteral("--simulate")},
          5,
@@ -124,6 +125,14 @@ TEST_F(CommandLineTest, RejectedCommandLinesGiveUsageAndExitCode2) {
          "Unknown option"},
         {{QStringLiteral("--exercise"), QStringLiteral("-1")}, "whole number of 1 or more"},
         {{QStringLiteral("|COMm=5"), QStringLiteral("|COMs=6")}, "Unexpected argument"},
+        // Port typos once left the link unused without a word.
+        {{QStringLiteral("|COMm=abc")}, "COMm needs a port number"},
+        {{QStringLiteral("|COMm=0")}, "COMm needs a port number"},
+        {{QStringLiteral("|COMs=-5")}, "COMs needs a port number"},
+        {{QStringLiteral("|COMm=")}, "COMm needs a port number"},
+        {{QStringLiteral("=0")}, "is not understood"},
+        {{QStringLiteral("|COMm:5")}, "is not understood"},
+        {{QStringLiteral("|comm=5")}, "is not understood"},
         {{QStringLiteral("--simulate=yes")}, "Unknown option"},
     };
     for (const auto& c : cases) {

@@ -148,6 +148,33 @@ TEST_P(UnknownCaptureType, SamplesContinuouslyAndSaysWhereItCameFrom) {
 
 INSTANTIATE_TEST_SUITE_P(Values, UnknownCaptureType, ::testing::Values(-1, 4, 7, 2147483647));
 
+// A device that delivers no readings (here: no card at all) once had its zeros sampled.
+// Sampling is held, in every mode, and the status says why.
+TEST_F(Logger, NoReadingsHoldSampling) {
+    config.Using_IOX = true;
+    for (const int captureType : {0, 1}) {
+        RecordingHost h;
+        TKwLoggerPanel panel(config, &h);
+        config.fData_Capture_Type = captureType;
+        panel.Initialise(list, &device, false);
+        std::vector<bool> held;
+        QObject::connect(&panel, &TKwLoggerPanel::samplingHeldChanged,
+                         [&held](bool on) { held.push_back(on); });
+        int samples = 0;
+        QObject::connect(&panel, &TKwLoggerPanel::sampleTaken, [&samples] { ++samples; });
+        panel.SampleNow(); // GO, or one manual sample
+        for (int i = 0; i < 5; ++i) {
+            clock->advance(1000);
+            panel.Tick();
+        }
+        EXPECT_EQ(samples, 0) << captureType;
+        EXPECT_TRUE(panel.SamplingHeld);
+        EXPECT_EQ(held, std::vector<bool>{true});
+        EXPECT_EQ(h.status, QStringLiteral("Sampling held: no interface card is open. It goes on "
+                                           "when readings come in again."));
+    }
+}
+
 TEST_F(Logger, FixedDurationRunStopsAfterMaxCount) {
     start(0);
     logger.ApplyConfiguration(false, false, 2000, 60);
