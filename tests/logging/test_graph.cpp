@@ -249,7 +249,10 @@ TEST_F(GraphTest, LongCurvesReachTheChartReduced) {
     for (const QPointF& p : series->points())
         peak = peak || p.y() == 1000.0;
     EXPECT_TRUE(peak);
-    EXPECT_EQ(static_cast<const QValueAxis*>(graph.leftAxis())->max(), 1000.0);
+    // The peak sets the range, with a little room above it so its marker shows whole.
+    const double max = static_cast<const QValueAxis*>(graph.leftAxis())->max();
+    EXPECT_GT(max, 1000.0);
+    EXPECT_LE(max, 1100.0);
 }
 
 TEST_F(GraphTest, PrintsToPdfAndExportsPngAndSvg) {
@@ -355,7 +358,7 @@ TEST_F(GraphTest, LogarithmicAxesLeaveOutValuesOfZeroAndBelow) {
     const auto* y = qobject_cast<QLogValueAxis*>(graph.leftAxis());
     ASSERT_TRUE(x && y);
     EXPECT_EQ(graph.curvePoints(1)->size(), 4u); // kept, only not drawn
-    const QXYSeries* series = graph.chartSeries(1);
+    QXYSeries* series = graph.chartSeries(1);
     ASSERT_EQ(series->count(), 2);
     EXPECT_TRUE(series->attachedAxes().contains(graph.bottomAxis()));
     EXPECT_TRUE(series->attachedAxes().contains(graph.leftAxis()));

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         TickCase{"a single zero", 0, 0, 600, {-1.1, 1.1, 0.5}},
         TickCase{"tiny values", 1.2e-6, 3.4e-6, 600, {1.1e-6, 3.5e-6, 5e-7}},
         TickCase{"a tiny axis still gets two ticks", 0, 1, 10, {-0.5, 1.5, 1}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& p) { return "case" + std::to_string(p.index); });
 
 TEST(NiceTicks, NotFiniteGivesADefaultAxis) {
     EXPECT_EQ(niceTicks(std::nan(""), 1, 600), AxisTicks{});
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LogRange,
                                            LogCase{"friction factors", 0.021, 0.048, 0.02, 0.05},
                                            LogCase{"within one step", 3, 4, 2, 5},
                                            LogCase{"not positive gives one decade", 0, 10, 1, 10}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& p) { return "case" + std::to_string(p.index); });
 
 struct FitCase {
     const char* what;
@@ -121,10 +121,12 @@ TEST_P(Fits, CoefficientsRSquaredAndReasons) {
     EXPECT_NEAR(fit.r2, c.r2, 1e-9) << c.what;
     EXPECT_EQ(fitEquation(fit), QString::fromUtf8(c.equationOrReason)) << c.what;
     // The drawn line goes through the points of an exact fit.
-    if (c.r2 == 1.0)
-        for (const QPointF& p : c.points)
-            EXPECT_NEAR(fitValue(fit, p.x()), p.y(), 1e-9 * std::max(1.0, std::abs(p.y())))
-                << c.what;
+    if (c.r2 != 1.0)
+        return;
+    for (const QPointF& p : c.points) {
+        EXPECT_NEAR(fitValue(fit, p.x()), p.y(), 1e-9 * std::max(1.0, std::abs(p.y())))
+            << c.what;
+    }
 }
 
 const std::vector<QPointF> blasius{{4000, 0.316 * std::pow(4000, -0.25)},
@@ -229,6 +231,6 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 0,
                 "all X values are equal"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& p) { return "case" + std::to_string(p.index); });
 
 } // namespace
