@@ -97,32 +97,18 @@ AxisTicks niceLogRange(double lo, double hi, double pixels) {
     if (lo > hi)
         std::swap(lo, hi);
     pixels = std::max(pixels, 2.0 * kTickSpacingPx);
-    // Ends at 1, 2 or 5 x 10^n below and above the data, leaving the margin in log units.
-    const auto below = [](double v) {
-        const double decade = std::pow(10.0, std::floor(std::log10(v) + kSnap));
-        for (const double m : {5.0, 2.0, 1.0})
-            if (m * decade <= v * (1.0 + kSnap))
-                return m * decade;
-        return decade;
-    };
-    const auto above = [](double v) {
-        const double decade = std::pow(10.0, std::floor(std::log10(v) - kSnap));
-        for (const double m : {1.0, 2.0, 5.0, 10.0})
-            if (m * decade >= v * (1.0 - kSnap))
-                return m * decade;
-        return 10.0 * decade;
-    };
-    AxisTicks t{below(lo), above(hi), 10.0};
-    if (t.min == t.max)
-        t.max = above(t.max * 1.5);
-    for (int pass = 0; pass < 2; ++pass) {
-        const double margin = kAxisMarginPx * std::log10(t.max / t.min) / pixels;
-        if (std::log10(lo / t.min) < margin)
-            t.min = below(lo / std::pow(10.0, margin));
-        if (std::log10(t.max / hi) < margin)
-            t.max = above(hi * std::pow(10.0, margin));
-    }
-    return t;
+    // Whole decades: a logarithmic axis labels only its powers of ten, so both ends carry
+    // a label however narrow the data.
+    double first = std::floor(std::log10(lo) + kSnap);
+    double last = std::ceil(std::log10(hi) - kSnap);
+    if (last <= first)
+        last = first + 1.0;
+    const double margin = kAxisMarginPx * (last - first) / pixels;
+    if (std::log10(lo) - first < margin)
+        first -= 1.0;
+    if (last - std::log10(hi) < margin)
+        last += 1.0;
+    return {std::pow(10.0, first), std::pow(10.0, last), 10.0};
 }
 
 QString fitKindName(FitKind kind) {

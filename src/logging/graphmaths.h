@@ -35,7 +35,8 @@ AxisTicks niceTicks(double lo, double hi, double pixels);
 AxisTicks ticksWithin(double min, double max, double pixels);
 
 // A logarithmic axis from the decade at or below `lo` to the decade at or above `hi`
-// (both positive), one decade further where a data end would sit on the frame.
+// (both positive), one decade further where a data end would sit on the frame; one decade
+// when the values are not positive.
 AxisTicks niceLogRange(double lo, double hi, double pixels);
 
 enum class FitKind { None, Linear, Power, Exponential, Logarithmic };

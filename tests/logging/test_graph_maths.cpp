@@ -81,21 +81,21 @@ struct LogCase {
 
 class LogRange : public ::testing::TestWithParam<LogCase> {};
 
-TEST_P(LogRange, EndsAtOneTwoOrFiveTimesADecadeOutsideTheData) {
+TEST_P(LogRange, EndsOnWholeDecadesOutsideTheData) {
     const LogCase& c = GetParam();
     const AxisTicks t = niceLogRange(c.lo, c.hi, 600);
     EXPECT_DOUBLE_EQ(t.min, c.min) << c.what;
     EXPECT_DOUBLE_EQ(t.max, c.max) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LogRange,
-                         ::testing::Values(LogCase{"Reynolds numbers", 1530, 48700, 1000, 100000},
-                                           LogCase{"a data end on a decade moves out", 1000, 40000,
-                                                   500, 50000},
-                                           LogCase{"friction factors", 0.021, 0.048, 0.02, 0.05},
-                                           LogCase{"within one step", 3, 4, 2, 5},
-                                           LogCase{"not positive gives one decade", 0, 10, 1, 10}),
-                         [](const auto& p) { return "case" + std::to_string(p.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, LogRange,
+    ::testing::Values(LogCase{"Reynolds numbers", 1530, 48700, 1000, 100000},
+                      LogCase{"a data end on a decade moves out", 1000, 40000, 100, 100000},
+                      LogCase{"friction factors within a decade", 0.021, 0.048, 0.01, 0.1},
+                      LogCase{"one value", 3, 3, 1, 10},
+                      LogCase{"not positive gives one decade", 0, 10, 1, 10}),
+    [](const auto& p) { return "case" + std::to_string(p.index); });
 
 struct FitCase {
     const char* what;
@@ -124,8 +124,7 @@ TEST_P(Fits, CoefficientsRSquaredAndReasons) {
     if (c.r2 != 1.0)
         return;
     for (const QPointF& p : c.points) {
-        EXPECT_NEAR(fitValue(fit, p.x()), p.y(), 1e-9 * std::max(1.0, std::abs(p.y())))
-            << c.what;
+        EXPECT_NEAR(fitValue(fit, p.x()), p.y(), 1e-9 * std::max(1.0, std::abs(p.y()))) << c.what;
     }
 }
 
