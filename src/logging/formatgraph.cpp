@@ -16,6 +16,7 @@
 #include <QLegend>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLogValueAxis>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -372,9 +373,18 @@ void TGraphFormat::ReadFromChart() {
          {std::tuple{&XScale, &m_graph->XAxis, bottom}, std::tuple{&Y1Scale, &m_graph->YAxis, left},
           std::tuple{&Y2Scale, &m_graph->Y2Axis, right}}) {
         boxes->autoScale->setChecked(axis->AutoScale);
-        const auto* value = qobject_cast<QValueAxis*>(chartAxis);
-        boxes->minimum->setText(number(axis->AutoScale && value ? value->min() : axis->ScaleMin));
-        boxes->maximum->setText(number(axis->AutoScale && value ? value->max() : axis->ScaleMax));
+        // The range the axis chose shows while it scales itself.
+        double shownMin = axis->ScaleMin, shownMax = axis->ScaleMax;
+        if (const auto* value = qobject_cast<QValueAxis*>(chartAxis); value && axis->AutoScale) {
+            shownMin = value->min();
+            shownMax = value->max();
+        } else if (const auto* log = qobject_cast<QLogValueAxis*>(chartAxis);
+                   log && axis->AutoScale) {
+            shownMin = log->min();
+            shownMax = log->max();
+        }
+        boxes->minimum->setText(number(shownMin));
+        boxes->maximum->setText(number(shownMax));
         boxes->interval->setText(number(axis->Increment));
     }
     TimeBox->blockSignals(true);

@@ -8,11 +8,14 @@
 #include "platform/services/messages.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QBuffer>
 #include <QDateTimeAxis>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLineSeries>
+#include <QLogValueAxis>
+#include <QMenu>
 #include <QPainter>
 #include <QPrinter>
 #include <QSvgGenerator>
@@ -21,6 +24,7 @@
 #include <QtCharts/QChartView>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace tessary {
@@ -29,6 +33,11 @@ namespace {
 // Redraws at most this often, whatever the sampling rate.
 constexpr int kFlushMs = 40;
 constexpr double kMsPerDay = 86400000.0;
+// Points a fitted line is drawn through.
+constexpr int kFitPoints = 100;
+// Room the axis labels and titles take from the chart view, roughly.
+constexpr int kAxesWidthPx = 150;
+constexpr int kAxesHeightPx = 130;
 QImage markerImage(const QColor& colour, int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -49,6 +58,11 @@ double daysToChartMs(double days) {
 }
 
 void TGraphForm::Bounds::take(double v) {
+    if (v > 0.0) {
+        posLo = anyPositive ? std::min(posLo, v) : v;
+        posHi = anyPositive ? std::max(posHi, v) : v;
+        anyPositive = true;
+    }
     if (!any) {
         lo = hi = v;
         any = true;
@@ -69,13 +83,48 @@ TGraphForm::TGraphForm(QWidget* parent)
     m_chart->addAxis(m_left, Qt::AlignLeft);
     m_chart->addAxis(m_right, Qt::AlignRight);
     m_right->setVisible(false);
-    setBottomAxis(false);
+    setAxisKind(m_bottom, Qt::AlignBottom, AxisKind::Value);
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(kFlushMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &TGraphForm::Flush);
     auto* exportChart = new QAction(QStringLiteral("Export Chart..."), m_view);
     connect(exportChart, &QAction::triggered, this, &TGraphForm::ExportChart);
     m_view->addAction(exportChart);
+    // What the configuration dialog sets, at hand on the chart too.
+    m_logX = new QAction(QStringLiteral("Logarithmic X-Axis"), m_view);
+    m_logY = new QAction(QStringLiteral("Logarithmic Y-Axis"), m_view);
+    for (QAction* a : {m_logX, m_logY}) {
+        a->setCheckable(true);
+        m_view->addAction(a);
+    }
+    connect(m_logX, &QAction::toggled, this, [this](bool on) {
+        if (XAxis.Logarithmic != on) {
+            XAxis.Logarithmic = on;
+            Rebuild();
+        }
+    });
+    connect(m_logY, &QAction::toggled, this, [this](bool on) {
+        if (YAxis.Logarithmic != on) {
+            YAxis.Logarithmic = on;
+            Rebuild();
+        }
+    });
+    auto* fitMenu = new QMenu(m_view);
+    auto* fits = new QActionGroup(fitMenu);
+    for (const FitKind k : kFitKinds) {
+        QAction* a = fitMenu->addAction(fitKindName(k));
+        a->setCheckable(true);
+        a->setData(static_cast<int>(k));
+        fits->addAction(a);
+        m_fitActions.push_back(a);
+        connect(a, &QAction::triggered, this, [this, k] {
+            Fit = k;
+            Rebuild();
+        });
+    }
+    auto* fitted = new QAction(QStringLiteral("Fitted Line"), m_view);
+    fitted->setMenu(fitMenu);
+    m_view->addAction(fitted);
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -104,6 +153,12 @@ bool TGraphForm::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+void TGraphForm::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // The number of ticks that fit depends on the size.
+    applyRanges();
+}
+
 void TGraphForm::Initialise() {
     First = true;
     XAxis = YAxis = Y2Axis = TGraphAxis{};
@@ -127,6 +182,9 @@ void TGraphForm::ClearData() {
 
 void TGraphForm::DrawGraph() {
     try {
+        // Settings the graph did not store itself came with a workbook read from a file.
+        const QByteArray stored = m_data ? m_data->storedFormat() : QByteArray();
+        const bool fromFile = !stored.isEmpty() && stored != m_storedFormat;
         SeriesList.clear();
         ColourIndex = 0;
         if (m_data && m_columns) {
@@ -137,6 +195,8 @@ void TGraphForm::DrawGraph() {
         }
         rebuild(true);
         First = false;
+        if (fromFile)
+            loadStoredFormat(stored);
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()) + QStringLiteral("\rmy message"));
     }
@@ -170,6 +230,11 @@ void TGraphForm::Rebuild() {
 }
 
 void TGraphForm::rebuild(bool titles) {
+    m_logX->setChecked(XAxis.Logarithmic);
+    m_logY->setChecked(YAxis.Logarithmic);
+    for (QAction* a : m_fitActions)
+        a->setChecked(a->data().toInt() == static_cast<int>(Fit));
+    applyYAxisKinds();
     buildChart();
     if (titles)
         SetPlotTitles();
@@ -177,6 +242,20 @@ void TGraphForm::rebuild(bool titles) {
     Flush();
     if (m_format)
         m_format->LoadSeries(*this);
+    storeFormat();
+}
+
+void TGraphForm::PlaceOnAxis(int index, bool secondAxis) {
+    TSeries_Line& line = SeriesList.at(static_cast<std::size_t>(index));
+    if (line.Second_Y_axis == secondAxis)
+        return;
+    int onSecond = 0;
+    for (const TSeries_Line& s : SeriesList)
+        onSecond += s.Second_Y_axis && !s.excluded ? 1 : 0;
+    line.Second_Y_axis = secondAxis;
+    // The first axis's colour of a curve is the one it was handed at creation.
+    line.LineColour = secondAxis ? secondAxisColour(onSecond) : curveColour(index);
+    line.PointColour = line.LineColour;
 }
 
 void TGraphForm::SetAxisTitles(const QString& bottom, const QString& left, const QString& right) {
@@ -235,6 +314,10 @@ void TGraphForm::buildChart() {
     for (const Curve& curve : m_curves) {
         curve.series->clear();
         spare.push_back(curve.series);
+        if (curve.fitSeries) {
+            m_chart->removeSeries(curve.fitSeries);
+            delete curve.fitSeries;
+        }
     }
     m_curves.clear();
     m_x = m_y1 = m_y2 = Bounds{};
@@ -268,6 +351,16 @@ void TGraphForm::buildChart() {
                     if (t.xScale != 1.0)
                         FXScaleFactorText = scaleFactorText(t.xScale);
                 }
+        }
+        if (Fit != FitKind::None) {
+            curve.fitSeries = new QLineSeries;
+            m_chart->addSeries(curve.fitSeries);
+            curve.fitSeries->attachAxis(m_bottom);
+            curve.fitSeries->attachAxis(line.Second_Y_axis ? m_right : m_left);
+            QPen pen(line.Show_Lines ? line.LineColour : line.PointColour);
+            pen.setStyle(Qt::DashLine);
+            pen.setWidthF(1.5);
+            curve.fitSeries->setPen(pen);
         }
         const int rows = m_data->sampleCount(line.sheet_number);
         curve.points.reserve(static_cast<std::size_t>(std::max(rows, 0)));
@@ -315,6 +408,14 @@ void TGraphForm::scheduleFlush() {
         m_flushTimer.start();
 }
 
+double TGraphForm::plotWidth() const {
+    return std::max(m_view->width() - kAxesWidthPx, 100);
+}
+
+double TGraphForm::plotHeight() const {
+    return std::max(m_view->height() - kAxesHeightPx, 100);
+}
+
 int TGraphForm::pixelColumns() const {
     const int plot = static_cast<int>(m_chart->plotArea().width());
     return std::max({plot, m_view->width() - 100, 600});
@@ -326,38 +427,110 @@ void TGraphForm::Flush() {
     // are laid out, once.
     applyRanges();
     const int columns = pixelColumns();
+    const bool logX = qobject_cast<QLogValueAxis*>(m_bottom) != nullptr;
     for (Curve& curve : m_curves) {
         if (!curve.dirty)
             continue;
+        const bool second = SeriesList[static_cast<std::size_t>(curve.index)].Second_Y_axis;
+        const bool logY = qobject_cast<QLogValueAxis*>(second ? m_right : m_left) != nullptr;
         const std::vector<QPointF> shown = decimateMinMax(curve.points, columns);
-        QList<QPointF> list(shown.begin(), shown.end());
-        if (m_timeAxis)
-            for (QPointF& p : list)
-                p.setX(daysToChartMs(p.x()));
+        QList<QPointF> list;
+        list.reserve(static_cast<qsizetype>(shown.size()));
+        for (const QPointF& p : shown) {
+            // A logarithmic axis has no place for zero or less.
+            if ((logX && !(p.x() > 0.0)) || (logY && !(p.y() > 0.0)))
+                continue;
+            list.append(m_timeAxis ? QPointF(daysToChartMs(p.x()), p.y()) : p);
+        }
         curve.series->replace(list);
+        drawFit(curve);
         curve.dirty = false;
     }
 }
 
+void TGraphForm::drawFit(Curve& curve) {
+    if (!curve.fitSeries)
+        return;
+    const TSeries_Line& line = SeriesList[static_cast<std::size_t>(curve.index)];
+    curve.fit = fitCurve(Fit, curve.points);
+    QList<QPointF> drawn;
+    if (curve.fit.ok) {
+        curve.fitSeries->setName(line.short_name.trimmed() + QStringLiteral(": ") +
+                                 fitEquation(curve.fit) + QStringLiteral(", R² = ") +
+                                 QString::number(curve.fit.r2, 'f', 4));
+        double lo = curve.points.front().x(), hi = lo;
+        for (const QPointF& p : curve.points) {
+            lo = std::min(lo, p.x());
+            hi = std::max(hi, p.x());
+        }
+        // Evenly spaced as the X axis shows them, so the line looks smooth on either scale.
+        const bool logX = qobject_cast<QLogValueAxis*>(m_bottom) != nullptr && lo > 0.0;
+        for (int i = 0; i < kFitPoints; ++i) {
+            const double t = static_cast<double>(i) / (kFitPoints - 1);
+            const double x = logX ? lo * std::pow(hi / lo, t) : lo + (hi - lo) * t;
+            const double y = fitValue(curve.fit, x);
+            if (std::isfinite(y))
+                drawn.append(QPointF(m_timeAxis ? daysToChartMs(x) : x, y));
+        }
+    } else {
+        curve.fitSeries->setName(line.short_name.trimmed() + QStringLiteral(": no ") +
+                                 fitKindName(Fit).toLower() + QStringLiteral(" fit (") +
+                                 curve.fit.reason + QLatin1Char(')'));
+    }
+    curve.fitSeries->replace(drawn);
+}
+
+CurveFit TGraphForm::curveFit(int index) const {
+    for (const Curve& curve : m_curves)
+        if (curve.index == index && curve.fitSeries)
+            return curve.fit;
+    return {};
+}
+
+QLineSeries* TGraphForm::fitSeries(int index) const {
+    for (const Curve& curve : m_curves)
+        if (curve.index == index)
+            return curve.fitSeries;
+    return nullptr;
+}
+
 namespace {
-void setValueRange(QAbstractAxis* axis, const TGraphAxis& settings, double lo, double hi) {
+void setAxisRange(QAbstractAxis* axis, const TGraphAxis& settings, double lo, double hi,
+                  double pixels) {
+    if (auto* log = qobject_cast<QLogValueAxis*>(axis)) {
+        const bool own =
+            !settings.AutoScale && settings.ScaleMin > 0.0 && settings.ScaleMax > settings.ScaleMin;
+        const AxisTicks t = own ? AxisTicks{settings.ScaleMin, settings.ScaleMax, 10.0}
+                                : niceLogRange(lo, hi, pixels);
+        log->setRange(t.min, t.max);
+        log->setLabelFormat(labelFormatFor(settings.format));
+        return;
+    }
     auto* value = qobject_cast<QValueAxis*>(axis);
     if (!value)
         return;
-    if (!settings.AutoScale) {
+    AxisTicks t;
+    if (settings.AutoScale) {
+        t = niceTicks(lo, hi, pixels);
+    } else {
         lo = settings.ScaleMin;
         hi = settings.ScaleMax;
+        if (lo == hi) {
+            lo -= 1.0;
+            hi += 1.0;
+        }
+        t = ticksWithin(lo, hi, pixels);
     }
-    if (lo == hi) {
-        lo -= 1.0;
-        hi += 1.0;
-    }
-    value->setRange(lo, hi);
+    value->setRange(t.min, t.max);
     value->setLabelFormat(labelFormatFor(settings.format));
+    value->setTickType(QValueAxis::TicksDynamic);
     if (settings.Increment > 0.0) {
-        value->setTickType(QValueAxis::TicksDynamic);
-        value->setTickAnchor(lo);
+        value->setTickAnchor(t.min);
         value->setTickInterval(settings.Increment);
+    } else if (t.step > 0.0) {
+        // Ticks on whole multiples of the round step.
+        value->setTickAnchor(0.0);
+        value->setTickInterval(t.step);
     } else {
         value->setTickType(QValueAxis::TicksFixed);
     }
@@ -365,50 +538,91 @@ void setValueRange(QAbstractAxis* axis, const TGraphAxis& settings, double lo, d
 } // namespace
 
 void TGraphForm::applyRanges() {
-    setValueRange(m_left, YAxis, m_y1.lo, m_y1.hi);
-    setValueRange(m_right, Y2Axis, m_y2.lo, m_y2.hi);
+    const auto range = [](const Bounds& b, QAbstractAxis* axis, double& lo, double& hi) {
+        const bool log = qobject_cast<QLogValueAxis*>(axis) != nullptr;
+        lo = log ? b.posLo : b.lo;
+        hi = log ? b.posHi : b.hi;
+    };
+    double lo = 0, hi = 0;
+    range(m_y1, m_left, lo, hi);
+    setAxisRange(m_left, YAxis, lo, hi, plotHeight());
+    range(m_y2, m_right, lo, hi);
+    setAxisRange(m_right, Y2Axis, lo, hi, plotHeight());
     if (auto* time = qobject_cast<QDateTimeAxis*>(m_bottom)) {
-        double lo = XAxis.AutoScale ? m_x.lo : XAxis.ScaleMin;
-        double hi = XAxis.AutoScale ? m_x.hi : XAxis.ScaleMax;
+        lo = XAxis.AutoScale ? m_x.lo : XAxis.ScaleMin;
+        hi = XAxis.AutoScale ? m_x.hi : XAxis.ScaleMax;
         if (lo == hi)
             hi = lo + 1.0 / 1440.0;
         time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(daysToChartMs(lo))),
                        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(daysToChartMs(hi))));
     } else {
-        setValueRange(m_bottom, XAxis, m_x.lo, m_x.hi);
+        range(m_x, m_bottom, lo, hi);
+        setAxisRange(m_bottom, XAxis, lo, hi, plotWidth());
     }
 }
 
-void TGraphForm::setBottomAxis(bool time) {
-    if (m_bottom && time == m_timeAxis)
-        return;
-    const QString title = m_bottom ? m_bottom->titleText() : QString();
-    if (m_bottom) {
-        m_chart->removeAxis(m_bottom);
-        delete m_bottom;
-    }
-    if (time) {
-        auto* axis = new QDateTimeAxis;
-        axis->setFormat(QStringLiteral("h:mm:ss"));
-        m_bottom = axis;
+bool TGraphForm::setAxisKind(QAbstractAxis*& axis, Qt::Alignment side, AxisKind kind) {
+    const auto kindOf = [](const QAbstractAxis* a) {
+        if (qobject_cast<const QDateTimeAxis*>(a))
+            return AxisKind::Time;
+        return qobject_cast<const QLogValueAxis*>(a) ? AxisKind::Log : AxisKind::Value;
+    };
+    if (axis && kindOf(axis) == kind)
+        return false;
+    QAbstractAxis* fresh = nullptr;
+    if (kind == AxisKind::Time) {
+        auto* time = new QDateTimeAxis;
+        time->setFormat(QStringLiteral("h:mm:ss"));
+        fresh = time;
+    } else if (kind == AxisKind::Log) {
+        auto* log = new QLogValueAxis;
+        log->setBase(10.0);
+        log->setMinorTickCount(8);
+        fresh = log;
     } else {
-        m_bottom = new QValueAxis;
+        fresh = new QValueAxis;
     }
-    m_bottom->setTitleText(title);
-    m_chart->addAxis(m_bottom, Qt::AlignBottom);
+    if (axis) {
+        fresh->setTitleText(axis->titleText());
+        fresh->setTitleFont(axis->titleFont());
+        fresh->setLabelsFont(axis->labelsFont());
+        fresh->setLabelsVisible(axis->labelsVisible());
+        fresh->setLineVisible(axis->isLineVisible());
+        fresh->setGridLineVisible(axis->isGridLineVisible());
+        fresh->setVisible(axis->isVisible());
+        m_chart->removeAxis(axis);
+        delete axis;
+    }
+    if (kind == AxisKind::Log)
+        fresh->setMinorGridLineVisible(fresh->isGridLineVisible());
+    m_chart->addAxis(fresh, side);
     for (Curve& curve : m_curves) {
-        curve.series->attachAxis(m_bottom);
+        const bool second = SeriesList[static_cast<std::size_t>(curve.index)].Second_Y_axis;
+        const bool attach = side == Qt::AlignBottom || (side == Qt::AlignRight) == second;
+        if (attach) {
+            curve.series->attachAxis(fresh);
+            if (curve.fitSeries)
+                curve.fitSeries->attachAxis(fresh);
+        }
         curve.dirty = true;
     }
-    m_timeAxis = time;
+    axis = fresh;
+    if (side == Qt::AlignBottom)
+        m_timeAxis = kind == AxisKind::Time;
+    return true;
+}
+
+void TGraphForm::applyYAxisKinds() {
+    setAxisKind(m_left, Qt::AlignLeft, YAxis.Logarithmic ? AxisKind::Log : AxisKind::Value);
+    setAxisKind(m_right, Qt::AlignRight, Y2Axis.Logarithmic ? AxisKind::Log : AxisKind::Value);
 }
 
 void TGraphForm::ScaleXAxis() {
-    const bool time = isTimeTitle(m_bottom->titleText());
-    if (time != m_timeAxis) {
-        setBottomAxis(time);
+    const AxisKind kind = isTimeTitle(m_bottom->titleText()) ? AxisKind::Time
+                          : XAxis.Logarithmic                ? AxisKind::Log
+                                                             : AxisKind::Value;
+    if (setAxisKind(m_bottom, Qt::AlignBottom, kind))
         scheduleFlush();
-    }
     if (auto* axis = qobject_cast<QDateTimeAxis*>(m_bottom))
         axis->setFormat(QStringLiteral("h:mm:ss"));
 }
@@ -417,25 +631,29 @@ void TGraphForm::SetPlotTitles() {
     m_bottomTitle = xTitle();
     if (!FXScaleFactorText.isEmpty())
         m_bottomTitle += QLatin1Char(' ') + FXScaleFactorText;
-    m_leftTitle.clear();
-    m_rightTitle.clear();
+    QStringList names[2], stems[2];
     for (const Curve& curve : m_curves) {
         const TSeries_Line& line = SeriesList[static_cast<std::size_t>(curve.index)];
-        QString& title = line.Second_Y_axis ? m_rightTitle : m_leftTitle;
-        if (title.isEmpty())
-            title = line.name;
+        names[line.Second_Y_axis ? 1 : 0] << line.name;
+        stems[line.Second_Y_axis ? 1 : 0] << titleStem(line.name).trimmed();
     }
+    // As many characters as the axis is long.
+    const int axisChars = static_cast<int>(plotHeight()) /
+                          std::max(QFontMetrics(m_left->titleFont()).averageCharWidth(), 1);
+    m_leftTitle = axisTitle(names[0], axisChars);
+    m_rightTitle = axisTitle(names[1], axisChars);
     m_bottom->setTitleText(m_bottomTitle);
     m_left->setTitleText(m_leftTitle);
     m_right->setTitleText(m_rightTitle);
     m_right->setVisible(!m_rightTitle.isEmpty());
-    m_chart->setTitle(ChartTitle());
-}
-
-QString TGraphForm::ChartTitle() const {
-    if (m_leftTitle.isEmpty() && m_rightTitle.isEmpty())
-        return {};
-    return chartTitle(m_leftTitle, m_rightTitle, m_bottomTitle);
+    if (m_leftTitle.isEmpty() && m_rightTitle.isEmpty()) {
+        m_chart->setTitle(QString());
+        return;
+    }
+    const int titleChars = static_cast<int>(plotWidth()) /
+                           std::max(QFontMetrics(m_chart->titleFont()).averageCharWidth(), 1);
+    m_chart->setTitle(chartTitle(axisTitle(stems[0], titleChars / 2),
+                                 axisTitle(stems[1], titleChars / 2), m_bottomTitle));
 }
 
 QString TGraphForm::columnFormat(int column) const {

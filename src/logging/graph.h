@@ -5,6 +5,7 @@
 // the chart re-processes a whole series on every change.
 
 #include "logging/graphcurves.h"
+#include "logging/graphmaths.h"
 #include "logging/printchoice.h"
 
 #include <QPointer>
@@ -16,8 +17,10 @@
 #include <vector>
 
 class QAbstractAxis;
+class QAction;
 class QChart;
 class QChartView;
+class QLineSeries;
 class QPrinter;
 class QXYSeries;
 
@@ -34,6 +37,9 @@ public:
     virtual QString columnTitle(int column) const = 0;
     // The table's number format of a results column.
     virtual QString columnFormat(int column) const = 0;
+    // The graph's settings kept with the workbook ("" when it holds none).
+    virtual QByteArray storedFormat() const { return {}; }
+    virtual void storeFormat(const QByteArray&) const {}
     // Samples held by a sheet (rows 1 to n).
     virtual int sampleCount(int sheet) const = 0;
     // kEmptyCell for an empty or missing cell.
@@ -95,6 +101,15 @@ public:
     void Rebuild();
     // Axis titles chosen in the format window.
     void SetAxisTitles(const QString& bottom, const QString& left, const QString& right);
+    // Moves curve `index` of SeriesList to the second Y axis or back, in that axis's colours.
+    void PlaceOnAxis(int index, bool secondAxis);
+    // The graph's settings as kept with the workbook, and back: false, the graph unchanged
+    // and `reason` set, when `xml` cannot be read.
+    QByteArray SaveFormat() const;
+    bool LoadFormat(const QByteArray& xml, QString* reason);
+    // The fit drawn for curve `index` (kind None when there is none).
+    CurveFit curveFit(int index) const;
+    QLineSeries* fitSeries(int index) const;
     // Positions in SeriesList of the drawn curves, in drawing order.
     std::vector<int> DrawnCurves() const;
 
@@ -111,7 +126,6 @@ public:
     QString bottomTitle() const { return m_bottomTitle; }
     QString leftTitle() const { return m_leftTitle; }
     QString rightTitle() const { return m_rightTitle; }
-    QString ChartTitle() const;
     // The results table's number format of a column ("" when unknown).
     QString columnFormat(int column) const;
 
@@ -132,17 +146,22 @@ public:
     std::vector<TScopeTracker> scopeScansDataRecods;
     // Legend placement kept for the format window.
     bool LegendResizeChart = true;
+    // The line fitted to every drawn curve.
+    FitKind Fit = FitKind::None;
 
 Q_SIGNALS:
     void activated();
 
 protected:
     bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     struct Curve {
         int index = 0; // in SeriesList
         QXYSeries* series = nullptr;
+        QLineSeries* fitSeries = nullptr;
+        CurveFit fit;
         std::vector<QPointF> points;
         double scaleX = 1.0;
         double scaleY = 1.0;
@@ -151,17 +170,31 @@ private:
     struct Bounds {
         double lo = 0, hi = 0;
         bool any = false;
+        // The positive values only, for a logarithmic axis.
+        double posLo = 0, posHi = 0;
+        bool anyPositive = false;
         void take(double v);
     };
+    enum class AxisKind { Value, Log, Time };
     void buildChart();
     void styleSeries(QXYSeries* series, const TSeries_Line& line) const;
     void rebuild(bool titles);
     void addPoint(Curve& curve, int sample);
     void scheduleFlush();
     void applyRanges();
-    void setBottomAxis(bool time);
+    // Replaces `axis` by one of `kind` when it is another, keeping its look and its curves;
+    // true when it did.
+    bool setAxisKind(QAbstractAxis*& axis, Qt::Alignment side, AxisKind kind);
+    void applyYAxisKinds();
+    void drawFit(Curve& curve);
+    // Applies settings read with a workbook; a warning when they cannot be read.
+    void loadStoredFormat(const QByteArray& stored);
+    void storeFormat();
     QString xTitle() const;
     int pixelColumns() const;
+    // Rough lengths of the plot area along X and Y.
+    double plotWidth() const;
+    double plotHeight() const;
 
     std::unique_ptr<TGraphData> m_ownedData;
     const TGraphData* m_data = nullptr;
@@ -177,6 +210,11 @@ private:
     bool m_timeAxis = false;
     QString m_bottomTitle, m_leftTitle, m_rightTitle;
     QTimer m_flushTimer;
+    QAction* m_logX;
+    QAction* m_logY;
+    std::vector<QAction*> m_fitActions;
+    // What the graph last stored in the workbook: anything else there came from a file.
+    QByteArray m_storedFormat;
 };
 
 // Days (the table's time values) to the chart's milliseconds, and back.

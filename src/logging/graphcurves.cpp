@@ -7,13 +7,24 @@
 
 namespace tessary {
 
+namespace {
+QColor fromPalette(const std::array<QRgb, 7>& palette, int index) {
+    return QColor(palette[static_cast<std::size_t>(((index % 7) + 7) % 7)]);
+}
+} // namespace
+
 QColor curveColour(int index) {
-    // Stored as the rig's colour values (blue in the high byte).
-    static constexpr std::array<unsigned, 7> bgr{255u,     16711680u, 32768u,   65535u,
-                                                 8388736u, 8388608u,  16711935u};
-    const unsigned v = bgr[static_cast<std::size_t>(((index % 7) + 7) % 7)];
-    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
-                  static_cast<int>((v >> 16) & 0xFF));
+    // Dark enough to read on the white chart: black stands where yellow would vanish.
+    static constexpr std::array<QRgb, 7> palette{0xFF0000, 0x0000FF, 0x008000, 0x000000,
+                                                 0x800080, 0x000080, 0xFF00FF};
+    return fromPalette(palette, index);
+}
+
+QColor secondAxisColour(int index) {
+    // None of them is among the first axis's colours.
+    static constexpr std::array<QRgb, 7> palette{0xE66100, 0x008B8B, 0x8B4513, 0x6B8E23,
+                                                 0x800000, 0x5A5A5A, 0xB8860B};
+    return fromPalette(palette, index);
 }
 
 QString reduceBlanks(QString text) {
@@ -37,17 +48,22 @@ std::vector<TSeries_Line> buildXAxisList(const std::vector<TColumnStatus>& colum
                                          const ColumnTitle& titleOf, int& choice) {
     std::vector<TSeries_Line> list;
     choice = 0;
-    for (int c = 1; c < static_cast<int>(columns.size()); ++c) {
-        const TColumnStatus& status = columns[static_cast<std::size_t>(c)];
-        if (!status.plot_on_X_Axis)
-            continue;
-        TSeries_Line x;
-        x.column = c;
-        x.name = titleOf(c);
-        x.Column_Label = x.name;
-        list.push_back(x);
-        if (choice == 0 || status.DefPlot)
-            choice = c;
+    // The columns marked for X first, as the rig meant them, then every other one.
+    for (const bool marked : {true, false}) {
+        for (int c = 1; c < static_cast<int>(columns.size()); ++c) {
+            const TColumnStatus& status = columns[static_cast<std::size_t>(c)];
+            if (status.plot_on_X_Axis != marked)
+                continue;
+            TSeries_Line x;
+            x.column = c;
+            x.name = titleOf(c);
+            if (x.name.trimmed().isEmpty())
+                continue;
+            x.Column_Label = x.name;
+            list.push_back(x);
+            if (marked && (choice == 0 || status.DefPlot))
+                choice = c;
+        }
     }
     return list;
 }
@@ -78,6 +94,17 @@ void addSheetCurves(std::vector<TSeries_Line>& list, int sheet, const QString& s
         curve.PointColour = curve.LineColour;
         list.push_back(curve);
     }
+}
+
+QString axisTitle(const QStringList& names, int maxChars) {
+    QStringList distinct;
+    for (const QString& n : names)
+        if (!distinct.contains(n))
+            distinct << n;
+    const QString joined = distinct.join(QLatin1String(", "));
+    if (distinct.size() > 1 && joined.size() > maxChars)
+        return QStringLiteral("Multiple series");
+    return joined;
 }
 
 QString chartTitle(const QString& left, const QString& right, const QString& bottom) {

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -47,11 +48,14 @@ struct TGraphAxis {
     double Increment = 0.0; // desired tick interval; 0: the axis chooses
     QString format = QString::fromUtf16(kAutoFormat);
     bool edit_is_allowed = true;
+    bool Logarithmic = false; // a base-10 axis; values of zero or below are not drawn
 };
 
-// Colour number `index` of the sequence handed to new curves (red, blue, green, yellow,
+// Colour number `index` of the sequence handed to new curves (red, blue, green, black,
 // purple, navy, fuchsia, then red again).
 QColor curveColour(int index);
+// Colour number `index` of the curves on the second Y axis, none of them a first-axis one.
+QColor secondAxisColour(int index);
 
 // Double blanks reduced to one.
 QString reduceBlanks(QString text);
@@ -62,8 +66,9 @@ QString legendText(const QString& sheetName, const QString& title);
 
 using ColumnTitle = std::function<QString(int column)>;
 
-// The X columns (1-based columns list entries marked X or XD); `choice` = the first, or the
-// last one marked "XD"; 0 without any.
+// The columns a curve can be drawn against: every titled results column (1-based columns
+// list entries), those marked X or XD first, so any column can go against any other.
+// `choice` = the first marked one, or the last one marked "XD"; 0 without any.
 std::vector<TSeries_Line> buildXAxisList(const std::vector<TColumnStatus>& columns,
                                          const ColumnTitle& titleOf, int& choice);
 
@@ -72,6 +77,10 @@ std::vector<TSeries_Line> buildXAxisList(const std::vector<TColumnStatus>& colum
 void addSheetCurves(std::vector<TSeries_Line>& list, int sheet, const QString& sheetName,
                     const std::vector<TColumnStatus>& columns, const ColumnTitle& titleOf,
                     bool plotPoints, bool plotLines, int& colourIndex);
+
+// The title of an axis carrying curves of the columns `names`: each title once, joined by
+// commas, or "Multiple series" when that is longer than `maxChars`.
+QString axisTitle(const QStringList& names, int maxChars);
 
 // Chart title from the three axis titles (`right` empty: no right-axis curve).
 QString chartTitle(const QString& left, const QString& right, const QString& bottom);

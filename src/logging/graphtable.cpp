@@ -20,6 +20,18 @@ QString TTableGraphData::columnFormat(int column) const {
     return m_table.GetColumnFormat(column);
 }
 
+namespace {
+const QString kGraphPart = QStringLiteral("graph.xml");
+} // namespace
+
+QByteArray TTableGraphData::storedFormat() const {
+    return m_table.results().packagePart(kGraphPart);
+}
+
+void TTableGraphData::storeFormat(const QByteArray& xml) const {
+    m_table.results().setPackagePart(kGraphPart, xml);
+}
+
 int TTableGraphData::sampleCount(int sheet) const {
     if (sheet < 1 || sheet > sheetCount())
         return 0;

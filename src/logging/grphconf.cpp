@@ -2,6 +2,8 @@
 
 #include "logging/graph.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -42,7 +44,10 @@ TGraphConfig::TGraphConfig(TGraphForm& graph, QWidget* parent)
       Y2List(seriesBox(this)), XList(new QListWidget(this)),
       ShowPoints(new QRadioButton(QStringLiteral("Show Points"), this)),
       ShowLines(new QRadioButton(QStringLiteral("Show Lines"), this)), XScale(new QLineEdit(this)),
-      YScale(new QLineEdit(this)), m_graph(graph) {
+      YScale(new QLineEdit(this)), LogX(new QCheckBox(QStringLiteral("Logarithmic X-Axis"), this)),
+      LogY1(new QCheckBox(QStringLiteral("Logarithmic Primary Y-Axis"), this)),
+      LogY2(new QCheckBox(QStringLiteral("Logarithmic Secondary Y-Axis"), this)),
+      FitBox(new QComboBox(this)), m_graph(graph) {
     setWindowTitle(QStringLiteral("Graph Configuration"));
     const QString hide = QStringLiteral("Do not display the highlighted data");
     auto* toY1 = arrow(QStringLiteral(">"),
@@ -75,6 +80,20 @@ TGraphConfig::TGraphConfig(TGraphForm& graph, QWidget* parent)
     style->addWidget(YScale);
     style->addWidget(sc);
     grid->addLayout(style, 6, 2);
+    auto* scales = new QGroupBox(QStringLiteral("Scales and Fit"), this);
+    auto* scaleLayout = new QVBoxLayout(scales);
+    for (QWidget* w : std::initializer_list<QWidget*>{LogX, LogY1, LogY2})
+        scaleLayout->addWidget(w);
+    auto* fitRow = new QHBoxLayout;
+    fitRow->addWidget(new QLabel(QStringLiteral("Fitted Line"), scales));
+    fitRow->addWidget(FitBox);
+    scaleLayout->addLayout(fitRow);
+    for (const FitKind k : kFitKinds)
+        FitBox->addItem(fitKindName(k));
+    FitBox->setToolTip(
+        QStringLiteral("A least-squares line through every drawn curve, with its equation and "
+                       "R² in the legend"));
+    grid->addWidget(scales, 7, 0, 1, 3);
 
     auto* buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
@@ -96,6 +115,10 @@ TGraphConfig::TGraphConfig(TGraphForm& graph, QWidget* parent)
 
     XScale->setText(QString::number(m_graph.FScalingXfactor));
     YScale->setText(QString::number(m_graph.FScalingYfactor));
+    LogX->setChecked(m_graph.XAxis.Logarithmic);
+    LogY1->setChecked(m_graph.YAxis.Logarithmic);
+    LogY2->setChecked(m_graph.Y2Axis.Logarithmic);
+    FitBox->setCurrentIndex(static_cast<int>(m_graph.Fit));
     FillLists();
 }
 
@@ -143,9 +166,8 @@ void TGraphConfig::move(QListWidget* from, std::vector<int>& fromIndex, QListWid
             continue;
         }
         const int index = fromIndex[static_cast<std::size_t>(row)];
-        TSeries_Line& s = m_graph.SeriesList[static_cast<std::size_t>(index)];
-        s.excluded = excluded;
-        s.Second_Y_axis = secondAxis;
+        m_graph.SeriesList[static_cast<std::size_t>(index)].excluded = excluded;
+        m_graph.PlaceOnAxis(index, secondAxis);
         to->addItem(from->item(row)->text());
         toIndex.push_back(index);
         delete from->takeItem(row);
@@ -187,6 +209,10 @@ void TGraphConfig::OKButtonClick() {
     m_graph.XAxisChoice = XAxisChoice;
     const QString format = m_graph.columnFormat(XAxisChoice);
     m_graph.XAxis.format = format.isEmpty() ? QString::fromUtf16(kAutoFormat) : format;
+    m_graph.XAxis.Logarithmic = LogX->isChecked();
+    m_graph.YAxis.Logarithmic = LogY1->isChecked();
+    m_graph.Y2Axis.Logarithmic = LogY2->isChecked();
+    m_graph.Fit = static_cast<FitKind>(std::max(FitBox->currentIndex(), 0));
     m_graph.Configuring = false;
     m_graph.Rebuild();
     accept();

@@ -1,9 +1,12 @@
 #pragma once
 // TGraphConfig: which curves the graph draws, on which Y axis, against which X column, as
-// lines or points, and the global scale factors. Edits the graph's curve list in place.
+// lines or points, the global scale factors, logarithmic axes and the fitted line. Edits the
+// graph's curve list in place.
 
 #include <QDialog>
 
+class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
@@ -29,6 +32,10 @@ public:
     QRadioButton* ShowLines;
     QLineEdit* XScale;
     QLineEdit* YScale;
+    QCheckBox* LogX;
+    QCheckBox* LogY1;
+    QCheckBox* LogY2;
+    QComboBox* FitBox; // entries in FitKind order
 
     void FillLists();
     void ToY1Click();

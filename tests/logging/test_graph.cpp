@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineSeries>
+#include <QLogValueAxis>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <QtCharts/QChart>
@@ -86,16 +88,20 @@ TEST_F(GraphTest, XdColumnStartsOnTheXAxis) {
     fill(1, 3);
     start(columnsFrom({"", "X", "XD", "Y"}));
     EXPECT_EQ(graph.XAxisChoice, 3);
-    ASSERT_EQ(graph.XAxisList.size(), 2u);
+    // Any column can go on the X axis, the marked ones first.
+    ASSERT_EQ(graph.XAxisList.size(), 4u);
+    EXPECT_EQ(graph.XAxisList[0].column, 2);
+    EXPECT_EQ(graph.XAxisList[1].column, 3);
 }
 
 TEST_F(GraphTest, TitlesLeftRightAndChart) {
     fill(1, 3);
     start(columnsFrom({"X", "YD", "YD"}));
     EXPECT_EQ(graph.bottomTitle(), QStringLiteral("Elapsed (s)"));
-    EXPECT_EQ(graph.leftTitle(), QStringLiteral("Flow rate (l/min)"));
+    // Both curves are on the left axis: its title names both.
+    EXPECT_EQ(graph.leftTitle(), QStringLiteral("Flow rate (l/min), T1 [C]"));
     EXPECT_EQ(graph.rightTitle(), QString());
-    EXPECT_EQ(graph.chart()->title(), QStringLiteral("Flow rate against Elapsed "));
+    EXPECT_EQ(graph.chart()->title(), QStringLiteral("Flow rate, T1 against Elapsed "));
     EXPECT_FALSE(graph.rightAxis()->isVisible());
 
     graph.SeriesList[1].Second_Y_axis = true;
@@ -244,7 +250,10 @@ TEST_F(GraphTest, LongCurvesReachTheChartReduced) {
     for (const QPointF& p : series->points())
         peak = peak || p.y() == 1000.0;
     EXPECT_TRUE(peak);
-    EXPECT_EQ(static_cast<const QValueAxis*>(graph.leftAxis())->max(), 1000.0);
+    // The peak sets the range, with a little room above it so its marker shows whole.
+    const double max = static_cast<const QValueAxis*>(graph.leftAxis())->max();
+    EXPECT_GT(max, 1000.0);
+    EXPECT_LE(max, 1100.0);
 }
 
 TEST_F(GraphTest, PrintsToPdfAndExportsPngAndSvg) {
@@ -324,4 +333,125 @@ TEST_F(GraphTest, FailedExportNamesTheFileAndLeavesNothing) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("results")});
     }
+}
+
+TEST_F(GraphTest, AutoScaledAxesTickAtRoundValuesWithRoomForTheEndPoints) {
+    fill(1, 5);
+    start(columnsFrom({"XD", "YD", "Y", "X"}));
+    // X 2..10, Y 11..15.
+    const auto* x = qobject_cast<QValueAxis*>(graph.bottomAxis());
+    const auto* y = qobject_cast<QValueAxis*>(graph.leftAxis());
+    ASSERT_TRUE(x && y);
+    for (const QValueAxis* axis : {x, y}) {
+        EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_EQ(axis->tickAnchor(), 0.0);
+        EXPECT_DOUBLE_EQ(niceStep(axis->tickInterval()), axis->tickInterval());
+    }
+    EXPECT_LT(x->min(), 2.0);
+    EXPECT_GT(x->max(), 10.0);
+    EXPECT_LT(y->min(), 11.0);
+    EXPECT_GT(y->max(), 15.0);
+}
+
+TEST_F(GraphTest, SecondAxisCurvesTakeTheirOwnColoursAndGiveThemBack) {
+    fill(2, 3);
+    start(columnsFrom({"XD", "YD", "YD", "X"}));
+    graph.PlaceOnAxis(1, true);
+    graph.PlaceOnAxis(3, true);
+    EXPECT_EQ(graph.SeriesList[1].LineColour, secondAxisColour(0));
+    EXPECT_EQ(graph.SeriesList[3].PointColour, secondAxisColour(1));
+    graph.Rebuild();
+    EXPECT_EQ(graph.rightTitle(), QStringLiteral("T1 [C]"));
+    EXPECT_EQ(graph.chartSeries(3)->pen().color(), secondAxisColour(1));
+    graph.PlaceOnAxis(1, false);
+    EXPECT_EQ(graph.SeriesList[1].LineColour, curveColour(1));
+}
+
+TEST_F(GraphTest, LogarithmicAxesLeaveOutValuesOfZeroAndBelow) {
+    fill(1, 4);
+    data.sheets[0].columns[1][0] = 0.0;  // X of sample 1
+    data.sheets[0].columns[3][2] = -5.0; // Y of sample 3
+    start(columnsFrom({"XD", "Y", "YD", "X"}));
+    graph.XAxis.Logarithmic = true;
+    graph.YAxis.Logarithmic = true;
+    graph.Rebuild();
+    const auto* x = qobject_cast<QLogValueAxis*>(graph.bottomAxis());
+    const auto* y = qobject_cast<QLogValueAxis*>(graph.leftAxis());
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(graph.curvePoints(1)->size(), 4u); // kept, only not drawn
+    QXYSeries* series = graph.chartSeries(1);
+    ASSERT_EQ(series->count(), 2);
+    EXPECT_TRUE(series->attachedAxes().contains(graph.bottomAxis()));
+    EXPECT_TRUE(series->attachedAxes().contains(graph.leftAxis()));
+    EXPECT_GT(x->min(), 0.0);
+    EXPECT_LT(x->min(), 4.0);
+    EXPECT_GT(x->max(), 8.0);
+    // Back to linear: every point again, the title kept.
+    graph.XAxis.Logarithmic = false;
+    graph.YAxis.Logarithmic = false;
+    graph.Rebuild();
+    ASSERT_TRUE(qobject_cast<QValueAxis*>(graph.bottomAxis()));
+    EXPECT_EQ(graph.bottomAxis()->titleText(), QStringLiteral("Elapsed (s)"));
+    EXPECT_EQ(graph.chartSeries(1)->count(), 4);
+}
+
+TEST_F(GraphTest, FittedLineWithEquationAndRSquaredInTheLegend) {
+    fill(1, 5); // T1 = 100 + i against X = 2 i: y = 0.5 x + 100
+    start(columnsFrom({"XD", "Y", "YD", "X"}));
+    EXPECT_EQ(graph.fitSeries(1), nullptr);
+    graph.Fit = FitKind::Linear;
+    graph.Rebuild();
+    QLineSeries* fit = graph.fitSeries(1);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_EQ(fit->name(), QStringLiteral("Run 1 T1: y = 0.5x + 100, R² = 1.0000"));
+    EXPECT_EQ(fit->count(), 100);
+    EXPECT_DOUBLE_EQ(fit->at(0).x(), 2.0);
+    EXPECT_DOUBLE_EQ(fit->at(99).y(), 105.0);
+    EXPECT_TRUE(graph.curveFit(1).ok);
+
+    // Live samples refit the line.
+    data.addRow({{1, 12.0}, {3, 200.0}});
+    graph.DataHasChanged(6);
+    graph.Flush();
+    EXPECT_LT(graph.curveFit(1).r2, 0.9);
+
+    // A power fit cannot take a value of zero: the legend says why.
+    data.sheets[0].columns[3][0] = 0.0;
+    graph.Fit = FitKind::Power;
+    graph.Rebuild();
+    EXPECT_EQ(graph.fitSeries(1)->name(),
+              QStringLiteral("Run 1 T1: no power fit (a power fit needs X and Y values above "
+                             "zero; point 1 has Y = 0)"));
+    EXPECT_EQ(graph.fitSeries(1)->count(), 0);
+
+    graph.Fit = FitKind::None;
+    graph.Rebuild();
+    EXPECT_EQ(graph.fitSeries(1), nullptr);
+    EXPECT_EQ(graph.chart()->series().size(), 1);
+}
+
+TEST_F(GraphTest, ContextMenuSwitchesLogarithmicAxesAndTheFit) {
+    fill(1, 3);
+    start(columnsFrom({"XD", "Y", "YD", "X"}));
+    const auto action = [this](const QString& text) -> QAction* {
+        for (QAction* a : graph.chartView()->actions()) {
+            if (a->text() == text)
+                return a;
+            if (a->menu())
+                for (QAction* sub : a->menu()->actions())
+                    if (sub->text() == text)
+                        return sub;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(action(QStringLiteral("Logarithmic X-Axis")), nullptr);
+    action(QStringLiteral("Logarithmic X-Axis"))->trigger();
+    EXPECT_TRUE(graph.XAxis.Logarithmic);
+    EXPECT_TRUE(qobject_cast<QLogValueAxis*>(graph.bottomAxis()));
+    action(QStringLiteral("Logarithmic Y-Axis"))->trigger();
+    EXPECT_TRUE(qobject_cast<QLogValueAxis*>(graph.leftAxis()));
+    ASSERT_NE(action(QStringLiteral("Power")), nullptr);
+    action(QStringLiteral("Power"))->trigger();
+    EXPECT_EQ(graph.Fit, FitKind::Power);
+    EXPECT_NE(graph.fitSeries(1), nullptr);
 }

@@ -6,17 +6,56 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tessary;
 using tessary::test::columnsFrom;
 
 TEST(GraphCurves, ColoursFollowTheSequenceAndWrapAfterSeven) {
+    // Black where yellow would be: yellow can hardly be seen on the white chart.
     const std::vector<QColor> expected{
-        Qt::red,           Qt::blue,           QColor(0, 128, 0), Qt::yellow, QColor(128, 0, 128),
+        Qt::red,           Qt::blue,           QColor(0, 128, 0), Qt::black, QColor(128, 0, 128),
         QColor(0, 0, 128), QColor(255, 0, 255)};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(curveColour(i), expected[std::size_t(i)]) << i;
         EXPECT_EQ(curveColour(i + 7), expected[std::size_t(i)]) << i + 7;
     }
+}
+
+TEST(GraphCurves, EveryColourReadsOnWhiteAndTheSecondAxisSharesNone) {
+    for (int i = 0; i < 7; ++i) {
+        for (const QColor& c : {curveColour(i), secondAxisColour(i)}) {
+            // WCAG relative luminance; 3:1 against white is the least for graphics.
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            const double l = 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+                             0.0722 * channel(c.blueF());
+            EXPECT_GE(1.05 / (l + 0.05), 3.0) << c.name().toStdString();
+        }
+        for (int j = 0; j < 7; ++j)
+            EXPECT_NE(secondAxisColour(i), curveColour(j)) << i << " " << j;
+        EXPECT_EQ(secondAxisColour(i + 7), secondAxisColour(i));
+    }
+}
+
+TEST(GraphCurves, AxisTitleListsTheColumnsOnceOrSaysMultiple) {
+    const auto list = [](std::initializer_list<const char*> names) {
+        QStringList l;
+        for (const char* n : names)
+            l << QString::fromLatin1(n);
+        return l;
+    };
+    EXPECT_EQ(axisTitle({}, 40), QString());
+    EXPECT_EQ(axisTitle(list({"Flow (l/min)", "Flow (l/min)"}), 40),
+              QStringLiteral("Flow (l/min)"));
+    EXPECT_EQ(axisTitle(list({"T1 [C]", "T2 [C]", "T1 [C]"}), 40),
+              QStringLiteral("T1 [C], T2 [C]"));
+    EXPECT_EQ(axisTitle(list({"T1 [C]", "T2 [C]", "T3 [C]"}), 20),
+              QStringLiteral("Multiple series"));
+    // One title is shown whole, however long.
+    EXPECT_EQ(axisTitle(list({"Heat transfer coefficient"}), 5),
+              QStringLiteral("Heat transfer coefficient"));
 }
 
 TEST(GraphCurves, LegendTextAndTitleStem) {
@@ -44,10 +83,11 @@ TEST(GraphCurves, XColumnChoice) {
         std::size_t count;
     };
     const Case cases[] = {
-        {columnsFrom({"Y", "X", "XD", "Y"}), 3, 2},
-        {columnsFrom({"X", "Y", "X"}), 1, 2},
+        // Every titled column can be X; the marked ones come first.
+        {columnsFrom({"Y", "X", "XD", "Y"}), 3, 4},
+        {columnsFrom({"X", "Y", "X"}), 1, 3},
         {columnsFrom({"XD", "XD", "X"}), 2, 3},
-        {columnsFrom({"Y", "YD"}), 0, 0},
+        {columnsFrom({"Y", "YD"}), 0, 2},
         {{}, 0, 0},
     };
     for (const Case& c : cases) {

@@ -111,7 +111,8 @@ TEST_F(GraphDialogs, OkAppliesStyleXColumnAndItsFormat) {
     config.AvailableList->item(1)->setSelected(true);
     config.ToY1Click();
     config.ShowLines->setChecked(true);
-    ASSERT_EQ(config.XList->count(), 2);
+    // The two X columns first, then every other column.
+    ASSERT_EQ(config.XList->count(), 5);
     EXPECT_EQ(config.XList->currentRow(), 0);
     config.XList->setCurrentRow(1);
     config.OKButtonClick();
@@ -126,6 +127,32 @@ TEST_F(GraphDialogs, OkAppliesStyleXColumnAndItsFormat) {
     EXPECT_FALSE(graph.Configuring);
     // The format window's list follows the drawn curves.
     EXPECT_EQ(rows(format.SelectSeries), QStringList{QStringLiteral("Run 1 B")});
+}
+
+TEST_F(GraphDialogs, OkAppliesLogarithmicAxesAndTheFit) {
+    TGraphConfig config(graph);
+    EXPECT_FALSE(config.LogX->isChecked());
+    EXPECT_EQ(config.FitBox->currentText(), QStringLiteral("None"));
+    config.AvailableList->item(0)->setSelected(true);
+    config.ToY1Click();
+    config.LogX->setChecked(true);
+    config.LogY1->setChecked(true);
+    config.FitBox->setCurrentText(QStringLiteral("Power"));
+    config.OKButtonClick();
+    EXPECT_TRUE(graph.XAxis.Logarithmic);
+    EXPECT_TRUE(graph.YAxis.Logarithmic);
+    EXPECT_FALSE(graph.Y2Axis.Logarithmic);
+    EXPECT_EQ(graph.Fit, FitKind::Power);
+    EXPECT_TRUE(graph.bottomAxis()->inherits("QLogValueAxis"));
+    EXPECT_TRUE(graph.leftAxis()->inherits("QLogValueAxis"));
+    ASSERT_NE(graph.fitSeries(0), nullptr);
+    // A curve moved to the second axis there takes that axis's colours.
+    TGraphConfig again(graph);
+    EXPECT_TRUE(again.LogX->isChecked());
+    EXPECT_EQ(again.FitBox->currentText(), QStringLiteral("Power"));
+    again.AvailableList->item(0)->setSelected(true);
+    again.ToY2Click();
+    EXPECT_EQ(graph.SeriesList[1].LineColour, secondAxisColour(0));
 }
 
 TEST_F(GraphDialogs, BadMinimumWarnsOtherAxesStillAppliedAndOkStaysOpen) {

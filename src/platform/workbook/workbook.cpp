@@ -106,6 +106,26 @@ void Workbook::clear() {
     d->reset();
     d->autoRecalc = recalcOn;
     d->date1904 = false;
+    d->parts.clear();
+}
+
+QByteArray Workbook::packagePart(const QString& name) const {
+    const auto it = d->parts.find(name);
+    return it == d->parts.end() ? QByteArray() : it->second;
+}
+
+void Workbook::setPackagePart(const QString& name, const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        d->parts.erase(name);
+    else
+        d->parts[name] = bytes;
+}
+
+QStringList Workbook::packagePartNames() const {
+    QStringList names;
+    for (const auto& [name, bytes] : d->parts)
+        names << name;
+    return names;
 }
 
 bool Workbook::autoRecalc() const {

@@ -7,7 +7,9 @@
 #include "platform/workbook/style.h"
 #include "platform/workbook/value.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -163,6 +165,12 @@ public:
 
     bool date1904() const;
     void setDate1904(bool on);
+
+    // Parts of the host program's own kept with the workbook in OOXML files (other formats
+    // drop them), named like "graph.xml". Empty bytes remove a part; clear() removes all.
+    QByteArray packagePart(const QString& name) const;
+    void setPackagePart(const QString& name, const QByteArray& bytes);
+    QStringList packagePartNames() const;
 
     // "Now" for NOW() and TODAY() as an Excel serial date; defaults to the system clock.
     void setNowProvider(std::function<double()> now);

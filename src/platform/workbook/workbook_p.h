@@ -4,7 +4,9 @@
 #include "platform/workbook/engine.h"
 #include "platform/workbook/evaluator.h"
 
+#include <QByteArray>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace wb {
@@ -26,6 +28,7 @@ public:
     int current = 1;
     bool autoRecalc = true;
     bool date1904 = false;
+    std::map<QString, QByteArray> parts; // the host program's own package parts
     std::function<double()> now;
     const std::uint64_t uid;
     std::shared_ptr<int> alive = std::make_shared<int>(0); // clipboard cut checks its source

@@ -587,6 +587,32 @@ private:
     int m_col = 0;
 };
 
+// The host program's own parts (see xlsx_writer.cpp). Their contents are the program's
+// to judge: one that cannot be unpacked is left out rather than failing the workbook.
+class PackagePartsHandler : public TextCollector {
+public:
+    void start(std::string_view name, const XmlAttrs& a) override {
+        const QString target = a.text("Target");
+        if (name == "Relationship" && a.text("Type") == QLatin1String("urn:tessary:part") &&
+            target.startsWith(QLatin1String("tessary/")) && target.count(u'/') == 1)
+            parts << target;
+    }
+    void end(std::string_view) override {}
+    QStringList parts;
+};
+
+void readPackageParts(ZipReader& zip, Workbook& book) {
+    PackagePartsHandler rels;
+    QString ignored;
+    if (!parseOptionalPart(zip, QStringLiteral("_rels/.rels"), rels, &ignored))
+        return;
+    for (const QString& part : rels.parts) {
+        QByteArray bytes;
+        if (zip.read(part.toUtf8().constData(), bytes))
+            book.setPackagePart(part.mid(part.indexOf(u'/') + 1), bytes);
+    }
+}
+
 } // namespace
 
 bool readXlsx(const QByteArray& data, Workbook& book, QString* error) {
@@ -636,7 +662,10 @@ bool readXlsx(const QByteArray& data, Workbook& book, QString* error) {
             return false;
     }
     LayoutHandler layout(book);
-    return parseOptionalPart(zip, QStringLiteral("tessary/layout.xml"), layout, error);
+    if (!parseOptionalPart(zip, QStringLiteral("tessary/layout.xml"), layout, error))
+        return false;
+    readPackageParts(zip, book);
+    return true;
 }
 
 } // namespace wb::fileio

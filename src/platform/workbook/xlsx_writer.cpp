@@ -4,7 +4,8 @@
 // Column heading texts and the heading height have no place in SpreadsheetML. They go into
 // a part of our own, tessary/layout.xml, linked from the package relationships with the
 // type "urn:tessary:layout"; Excel and LibreOffice ignore it, and the reader here restores
-// them from it.
+// them from it. The host program's own parts (Workbook::packagePart) go beside it under
+// tessary/, each linked with the type "urn:tessary:part".
 
 #include "platform/workbook/fileio_p.h"
 #include "platform/workbook/numfmt.h"
@@ -593,7 +594,18 @@ QByteArray writeXlsx(const Workbook& book, QString* error) {
         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
         "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
         "<Relationship Id=\"rId2\" Type=\"urn:tessary:layout\" "
-        "Target=\"tessary/layout.xml\"/></Relationships>";
+        "Target=\"tessary/layout.xml\"/>";
+    int relId = 3;
+    for (const QString& name : book.packagePartNames()) {
+        const std::string part = "tessary/" + name.toStdString();
+        rootRels += "<Relationship Id=\"rId" + std::to_string(relId++) +
+                    "\" Type=\"urn:tessary:part\" Target=\"";
+        appendEscaped(rootRels, QString::fromStdString(part));
+        rootRels += "\"/>";
+        const QByteArray bytes = book.packagePart(name);
+        ok = ok && zip.add(part.c_str(), std::string(bytes.constData(), bytes.size()));
+    }
+    rootRels += "</Relationships>";
 
     ok = ok && zip.add("[Content_Types].xml", std::move(types)) &&
          zip.add("_rels/.rels", std::move(rootRels)) &&
