@@ -77,7 +77,7 @@ void TKwIOX::closeHandle(CardDriver::Handle& h) {
 }
 
 void TKwIOX::openIfClosed() {
-    if (!PortsOpen)
+    if (!PortsOpen && !m_processingClosed)
         OpenPorts();
 }
 

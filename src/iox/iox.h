@@ -94,6 +94,8 @@ public:
     void ResetDigitalOutputs();
     void ResetAnalogueOutputs();
     // Program end: outputs to their exit state and the handles closed; errors are ignored.
+    // Runs once: afterwards nothing reopens the cards (a window closing late must not
+    // drive the rig again).
     void CloseProcessing();
 
     // ---- High-speed capture, card memory, inverter ----
@@ -358,6 +360,7 @@ private:
     bool FLegIOActive = true;
     bool FvComIOActive = false;
     bool m_quiet = false; // program end: no status texts
+    bool m_processingClosed = false;
 
     std::unique_ptr<TApdComPortEx> FComPort;    // master slot
     std::unique_ptr<TApdComPortEx> FComPortAux; // slave slot

@@ -8,6 +8,8 @@
 #include "platform/services/messages.h"
 #include "platform/services/rounding.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace tessary {
@@ -218,6 +220,10 @@ bool TKwIOX::SetDACOutputValue(int channel, int DACNumber, bool flag, int value)
 }
 
 void TKwIOX::CloseProcessing() {
+    if (m_processingClosed)
+        return;
+    // Set last: a link closed by an error is reopened for the exit values.
+    const auto closed = qScopeGuard([this] { m_processingClosed = true; });
     if (FvComIOActive) {
         closeProcessingVCom();
         return;

@@ -197,6 +197,9 @@ TMaster::~TMaster() {
     // not to this half-destroyed window.
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(FMdi, nullptr, this, nullptr);
+    // The rig windows may still reach this window while they close (the device's last
+    // status, its tools): they go while it is whole.
+    qDeleteAll(FMdi->subWindowList());
 }
 
 QAction* TMaster::makeCommand(Cmd command, const QString& text, const QString& iconName,

@@ -1,0 +1,75 @@
+// The windowed program's normal end on the sample heat exchanger rig (simulated cards,
+// offscreen): the main window closes, its outputs go to their exit values, and the windows
+// are destroyed in the program's order without the device reaching a half-destroyed window.
+
+#include "app/rigwindows.h"
+#include "app/ui/master.h"
+#include "app/ui/startup.h"
+#include "diagram/results.h"
+#include "iox/iox.h"
+#include "logging/table.h"
+#include "test_ui_support.h"
+
+#include <QPointer>
+
+using namespace tessary;
+
+namespace {
+
+const QString kRig = QStringLiteral(TESSARY_BINARY_DIR "/rigs/heatex");
+
+class ExitTest : public test::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        commandLine.rigFolder = kRig;
+        commandLine.exercise = 1;
+        commandLine.simulate = true;
+        RunStartup(app, commandLine, QStringLiteral("/opt/rig/tessary"),
+                   rigStartupWindows(windows, commandLine));
+        ASSERT_NE(app.Master, nullptr);
+        ASSERT_NE(windows.Diagram, nullptr);
+        ASSERT_TRUE(windows.Diagram->ok());
+        ASSERT_NE(windows.Diagram->Device(), nullptr);
+    }
+    void TearDown() override {
+        if (windows.Table)
+            windows.Table->DiscardJournal();
+    }
+
+    CommandLine commandLine;
+    RigWindows windows; // outlives the windows, as in the program
+    TApplicationObjects app;
+};
+
+TEST_F(ExitTest, ClosingZeroesTheOutputsAndTheWindowsGoQuietly) {
+    TKwIOX& device = *windows.Diagram->Device();
+    device.SetAnalogueValue(0, 1200);
+    device.SetAnalogueValue(1, -700);
+    ASSERT_TRUE(device.PortsOpen);
+    ASSERT_EQ(device.AnalogueOutputs[0], 1200);
+
+    messages->answers.push_back(MessageAnswer::Ok); // the exit warning, where the rig asks
+    ASSERT_TRUE(app.Master->close());
+    EXPECT_EQ(device.AnalogueOutputs[0], 0);
+    EXPECT_EQ(device.AnalogueOutputs[1], 0);
+    EXPECT_FALSE(device.PortsOpen);
+
+    // Destroying the main window ends the diagram window and its device in it.
+    int reopened = 0;
+    QObject::connect(&device, &TKwIOX::vComToolsEnabled, [&reopened] { ++reopened; });
+    const QPointer<TResultsMDI> diagram = windows.Diagram;
+    app.Master.reset();
+    EXPECT_TRUE(diagram.isNull());
+    EXPECT_EQ(reopened, 0);
+}
+
+// A main window destroyed without the exit sequence (start-up abandoned, a test's end)
+// still ends the device's processing on a whole window.
+TEST_F(ExitTest, DestroyingWithoutClosingIsSafe) {
+    const QPointer<TResultsMDI> diagram = windows.Diagram;
+    app.Master.reset();
+    EXPECT_TRUE(diagram.isNull());
+}
+
+} // namespace
