@@ -1,12 +1,13 @@
 #include "app/headless.h"
 
-#include "app/core/rigcfg.h"
+#include "app/carddrivers.h"
 #include "diagram/results.h"
 #include "iox/iox.h"
 #include "logging/kwlogger.h"
 #include "logging/table.h"
 #include "platform/serial/comport.h"
 #include "platform/services/messages.h"
+#include "rig/rigcfg.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -169,8 +170,7 @@ int runHeadlessRecording(const CommandLine& commandLine) {
 
     TTableForm table;
     TResultsMDI::Options options;
-    options.simulate = commandLine.simulate;
-    options.virtualComPorts = commandLine.comM > 0 || commandLine.comS > 0;
+    options.cardDriver = rigCardDriver(commandLine, config);
     options.startLogger = false;
     TResultsMDI diagram(config, table, options);
     if (!diagram.ok() || !said.firstError.isEmpty())

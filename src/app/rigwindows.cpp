@@ -1,6 +1,6 @@
 #include "app/rigwindows.h"
 
-#include "app/core/rigcfg.h"
+#include "app/carddrivers.h"
 #include "app/ui/ioxconfig.h"
 #include "app/ui/master.h"
 #include "app/ui/windowmessages.h"
@@ -15,6 +15,7 @@
 #include "logging/journal.h"
 #include "logging/kwlogger.h"
 #include "logging/table.h"
+#include "rig/rigcfg.h"
 
 #include <QAction>
 #include <QDir>
@@ -163,8 +164,7 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
             return;
         windows.LoggerHost = std::make_unique<MasterLoggerHost>(master, *windows.Table);
         TResultsMDI::Options options;
-        options.simulate = commandLine.simulate;
-        options.virtualComPorts = commandLine.comM > 0 || commandLine.comS > 0;
+        options.cardDriver = rigCardDriver(commandLine, config);
         options.loggerHost = windows.LoggerHost.get();
         auto* diagram = new TResultsMDI(config, *windows.Table, options);
         windows.Diagram = diagram;

@@ -1,11 +1,11 @@
 #include "iox/iox.h"
 
-#include "app/core/rigcfg.h"
 #include "iox/comportex.h"
 #include "iox/ioxtexts.h"
 #include "platform/services/clock.h"
 #include "platform/services/messages.h"
 #include "platform/services/rounding.h"
+#include "rig/rigcfg.h"
 
 #include <chrono>
 #include <thread>

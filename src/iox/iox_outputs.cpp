@@ -1,12 +1,12 @@
 // TKwIOX outputs on the legacy path: analogue output words, digital lines, the watchdog,
 // the serial DACs' bit train and the outputs' state at program end.
 
-#include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "iox/ioxtexts.h"
 #include "iox/outputwords.h"
 #include "platform/services/messages.h"
 #include "platform/services/rounding.h"
+#include "rig/rigcfg.h"
 
 #include <QScopeGuard>
 

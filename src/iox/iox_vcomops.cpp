@@ -1,13 +1,13 @@
 // TKwIOX's operations on the virtual COM path: the commands each one sends, and the reply
 // lines that turn into channel values, digital inputs, frequency counts and scans.
 
-#include "app/core/rigcfg.h"
 #include "iox/comportex.h"
 #include "iox/iox.h"
 #include "iox/ioxtexts.h"
 #include "iox/outputwords.h"
 #include "iox/serialstatusdump.h"
 #include "platform/services/rounding.h"
+#include "rig/rigcfg.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -9,7 +9,7 @@
 //
 // Thread rule: sources are touched on the user-interface thread only.
 
-#include "app/core/rigcfg.h"
+#include "rig/rigcfg.h"
 
 #include <QObject>
 #include <QPointer>

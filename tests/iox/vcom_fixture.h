@@ -3,11 +3,11 @@
 // the master sides (COM5 and COM6), the dispatcher runs as in the program, and every line
 // it hands out, every message and every notification is recorded.
 
-#include "app/core/rigcfg.h"
 #include "iox/comportex.h"
 #include "iox/iox.h"
 #include "iox/serialstatusdump.h"
 #include "pty_pair.h"
+#include "rig/rigcfg.h"
 #include "scripted_messages.h"
 
 #include <QCoreApplication>

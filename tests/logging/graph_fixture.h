@@ -1,8 +1,8 @@
 #pragma once
 // An in-memory results table for the graph: sheets of columns of numbers.
 
-#include "app/core/rigcfg.h"
 #include "logging/graph.h"
+#include "rig/rigcfg.h"
 
 #include <QApplication>
 #include <QPrinter>

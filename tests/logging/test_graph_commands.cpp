@@ -2,7 +2,6 @@
 // as the program starts it (simulated cards, offscreen): View > Graph, Print with the graph
 // active, the configuration dialog's Help, and an oscilloscope capture handed to the graph.
 
-#include "app/core/rigcfg.h"
 #include "app/rigwindows.h"
 #include "app/ui/master.h"
 #include "app/ui/startup.h"
@@ -11,6 +10,7 @@
 #include "logging/graph.h"
 #include "logging/grphconf.h"
 #include "logging/table.h"
+#include "rig/rigcfg.h"
 #include "scripted_messages.h"
 #include "sources/analogue.h"
 #include "sources/datalist.h"

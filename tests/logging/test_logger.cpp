@@ -1,12 +1,12 @@
 // The logger's sampling state machine and the sample dialog's rules, over a data list with
 // no sources and a results table that counts rows.
 
-#include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "logging/kwlogger.h"
 #include "logging/samplecfg.h"
 #include "manual_clock.h"
 #include "platform/workbook/f1book.h"
+#include "rig/rigcfg.h"
 #include "scripted_messages.h"
 #include "sources/datalist.h"
 #include "sources/sourcefactory.h"

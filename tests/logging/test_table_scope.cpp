@@ -1,9 +1,9 @@
 // Results table: an oscilloscope capture written into the newest sheet through the
 // analogue inputs that read the captured channels.
-#include "app/core/datasourcedef.h"
-#include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "logging/table.h"
+#include "rig/datasourcedef.h"
+#include "rig/rigcfg.h"
 #include "scripted_messages.h"
 #include "sources/datalist.h"
 #include "sources/sourcefactory.h"

@@ -1,8 +1,8 @@
 #include "app/ui/helpviewer.h"
 
-#include "app/core/rigcfg.h"
 #include "platform/services/messages.h"
 #include "platform/services/pathresolve.h"
+#include "rig/rigcfg.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,5 @@
 #include "app/ui/ioxconfig.h"
 
-#include "app/core/rigcfg.h"
 #include "app/ui/master.h"
 #include "app/ui/windowmessages.h"
 #include "iox/iox.h"
@@ -8,6 +7,7 @@
 #include "platform/services/inifile.h"
 #include "platform/services/messages.h"
 #include "platform/services/rounding.h"
+#include "rig/rigcfg.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,11 +1,11 @@
 #include "app/ui/master.h"
 
-#include "app/core/rigcfg.h"
 #include "app/ui/logos.h"
 #include "app/ui/windowmessages.h"
 #include "platform/services/clock.h"
 #include "platform/services/messages.h"
 #include "platform/services/pathresolve.h"
+#include "rig/rigcfg.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,5 @@
 #include "app/ui/startup.h"
 
-#include "app/core/rigcfg.h"
 #include "app/ui/aboutbox.h"
 #include "app/ui/askexptdlg.h"
 #include "app/ui/helpviewer.h"
@@ -12,6 +11,7 @@
 #include "platform/services/inifile.h"
 #include "platform/services/kwelinfo.h"
 #include "platform/services/messages.h"
+#include "rig/rigcfg.h"
 
 #include <QEventLoop>
 #include <QLabel>
