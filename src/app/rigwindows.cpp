@@ -3,7 +3,6 @@
 #include "app/carddrivers.h"
 #include "app/ui/ioxconfig.h"
 #include "app/ui/master.h"
-#include "app/ui/windowmessages.h"
 #include "diagram/results.h"
 #include "iox/comportex.h"
 #include "iox/iox.h"
@@ -92,10 +91,15 @@ void wireVirtualComLink(TMaster& master, TKwIOX& device, const CommandLine& comm
     QObject::connect(&device, &TKwIOX::setVComAuxStatusMsg, &master, &TMaster::setVComAuxStatusMsg);
     QObject::connect(&device, &TKwIOX::setCaptureID, &master,
                      [&master](int id) { master.FCaptureApparatusID = id; });
-    QObject::connect(&device, &TKwIOX::windowMessage, &master,
-                     [&master](const QString& name, qint64 param) {
-                         postWindowMessage(&master, name.toLatin1().constData(), param);
-                     });
+    // Queued: the main window acts after the device's own step, as for a posted message.
+    QObject::connect(&device, &TKwIOX::vComStatusRefresh, &master, &TMaster::RefreshVComStatus,
+                     Qt::QueuedConnection);
+    QObject::connect(&device, &TKwIOX::vComAuxStatusRefresh, &master,
+                     &TMaster::RefreshVComAuxStatus, Qt::QueuedConnection);
+    QObject::connect(&device, &TKwIOX::inverterQueryDue, &master, &TMaster::InverterIOX7KickStart,
+                     Qt::QueuedConnection);
+    QObject::connect(&device, &TKwIOX::hsDataRetrieved, &master, &TMaster::HSDataRetrieved,
+                     Qt::QueuedConnection);
     QAction* connect = master.action(Cmd::ConnectIOX);
     QObject::connect(&device, &TKwIOX::CleanUpBeforeLeavingVCom, connect,
                      [connect] { connect->setToolTip(QStringLiteral("Start COM Session")); });

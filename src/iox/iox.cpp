@@ -39,8 +39,7 @@ TKwIOX::TKwIOX(TRigConfig& config, std::unique_ptr<CardDriver> driver, QObject* 
     ConfirmDigitals();
     ReadParametersFromRig();
     IOXStatus = iox::Closed;
-    m_collector.setCompleted(
-        [this](int samples) { Q_EMIT windowMessage(iox::WM_HS_DATA_RETRIEVED, samples); });
+    m_collector.setCompleted([this](int samples) { Q_EMIT hsDataRetrieved(samples); });
 }
 
 TKwIOX::~TKwIOX() {

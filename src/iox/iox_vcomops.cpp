@@ -52,17 +52,17 @@ void TKwIOX::sampleVCom() {
     }
     if (master != nullptr) {
         Q_EMIT setVComStatusMsg(master->statusText());
-        Q_EMIT windowMessage(iox::WM_REFRESH_VCOM_STATUS, 0);
+        Q_EMIT vComStatusRefresh();
         // The inverter query belongs to an IOX7: an IOX5 has no pass-through.
         if (FisIOX7 && queryIOX7automatically() && !F_SENT_queryIOX7automatically_MESSAGE) {
             F_SENT_queryIOX7automatically_MESSAGE = true;
             stopFrequencySampling();
-            Q_EMIT windowMessage(iox::WM_INVERTER_IOX7_KICK_START, 0);
+            Q_EMIT inverterQueryDue();
         }
     }
     if (slave != nullptr) {
         Q_EMIT setVComAuxStatusMsg(slave->statusText());
-        Q_EMIT windowMessage(iox::WM_REFRESH_VCOMAUX_STATUS, 0);
+        Q_EMIT vComAuxStatusRefresh();
     }
 }
 

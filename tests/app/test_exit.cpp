@@ -1,6 +1,7 @@
-// The windowed program's normal end on the sample heat exchanger rig (simulated cards,
-// offscreen): the main window closes, its outputs go to their exit values, and the windows
-// are destroyed in the program's order without the device reaching a half-destroyed window.
+// The windowed program on the sample heat exchanger rig, wired as the program wires it
+// (simulated cards, offscreen): the device's events reach the main window, and at the normal
+// end the outputs go to their exit values and the windows are destroyed in the program's
+// order without the device reaching a half-destroyed window.
 
 #include "app/rigwindows.h"
 #include "app/ui/master.h"
@@ -11,6 +12,7 @@
 #include "test_ui_support.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 
 using namespace tessary;
 
@@ -62,6 +64,27 @@ TEST_F(ExitTest, ClosingZeroesTheOutputsAndTheWindowsGoQuietly) {
     app.Master.reset();
     EXPECT_TRUE(diagram.isNull());
     EXPECT_EQ(reopened, 0);
+}
+
+// The device's events reach the main window through the wiring, after the device's step.
+TEST_F(ExitTest, DeviceEventsReachTheMainWindow) {
+    TKwIOX& device = *windows.Diagram->Device();
+    TMaster& master = *app.Master;
+    master.setVComStatusMsg(QStringLiteral("mIOX VCOM(5) : OK"));
+    int kicks = 0;
+    master.setCommandHandler(Cmd::InverterProgrammer, [&kicks] { ++kicks; });
+    QSignalSpy retrieved(&master, &TMaster::hsDataRetrieved);
+
+    Q_EMIT device.vComStatusRefresh();
+    Q_EMIT device.inverterQueryDue();
+    Q_EMIT device.inverterQueryDue();
+    Q_EMIT device.hsDataRetrieved(512);
+    EXPECT_EQ(retrieved.count(), 0) << "queued, not run inside the device's step";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(master.panelText(3), QStringLiteral("mIOX VCOM(5) : OK"));
+    EXPECT_EQ(kicks, 1);
+    ASSERT_EQ(retrieved.count(), 1);
+    EXPECT_EQ(retrieved.at(0).at(0).toLongLong(), 512);
 }
 
 // A main window destroyed without the exit sequence (start-up abandoned, a test's end)

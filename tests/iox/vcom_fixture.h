@@ -77,10 +77,8 @@ protected:
             iox = std::make_unique<TKwIOX>(config, nullptr);
             iox->setPause([this](int ms) { pauses.push_back(ms); });
             iox->setUserClickedForComms([this] { return userClicked; });
-            QObject::connect(iox.get(), &TKwIOX::windowMessage,
-                             [this](const QString& name, qint64 p) {
-                                 windowMessages.push_back({name, p});
-                             });
+            QObject::connect(iox.get(), &TKwIOX::hsDataRetrieved,
+                             [this](int samples) { retrievedSamples.push_back(samples); });
             QObject::connect(iox.get(), &TKwIOX::setVComStatusMsg,
                              [this](const QString& text) { statusText = text; });
         }
@@ -115,7 +113,7 @@ protected:
     std::unique_ptr<TKwIOX> iox;
     QObject listener;
     std::vector<QString> out, in;
-    std::vector<std::pair<QString, qint64>> windowMessages;
+    std::vector<int> retrievedSamples; // of every hsDataRetrieved
     std::vector<int> pauses;
     QString statusText;
     bool userClicked = false;

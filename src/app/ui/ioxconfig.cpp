@@ -1,7 +1,6 @@
 #include "app/ui/ioxconfig.h"
 
 #include "app/ui/master.h"
-#include "app/ui/windowmessages.h"
 #include "iox/iox.h"
 #include "iox/serialstatusdump.h"
 #include "platform/services/inifile.h"
@@ -374,7 +373,7 @@ void TIOXConfig::LoadInitialisationValues() {
         FDevice.loadRememberedPorts();
     btnApplyClick();
     if (FDevice.FtryAutoComConnect)
-        postWindowMessage(&FMaster, WM_RECONNECT_COMS_SILENTLY);
+        QMetaObject::invokeMethod(&FMaster, &TMaster::ReconnectComsSilently, Qt::QueuedConnection);
 }
 
 void TIOXConfig::FormDestroy() {

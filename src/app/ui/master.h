@@ -148,6 +148,15 @@ public:
     void SetVComTools(bool on);
     void setVComStatusMsg(const QString& text) { FvComStatusMsg = text; }
     void setVComAuxStatusMsg(const QString& text) { FvComAuxStatusMsg = text; }
+    // The last link texts into panels 3 and 4.
+    void RefreshVComStatus();
+    void RefreshVComAuxStatus();
+    // Runs "Connect to IOX" as the program's own request, not the user's.
+    void ReconnectComsSilently();
+    // A high-speed capture is in: the sampling tools and the oscilloscope are offered again.
+    void HSDataRetrieved(qint64 samples);
+    // The first time only: the inverter programmer queries the IOX7's inverter.
+    void InverterIOX7KickStart();
     void SetInverterType(TInverterType type);
     void SetInverterProgram(int program);
     void SchedulingChanged(bool active); // the scheduler dialog's callback
