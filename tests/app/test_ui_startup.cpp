@@ -58,8 +58,8 @@ protected:
 };
 
 TEST_F(StartupTest, CreatesEverythingInTheFixedOrder) {
-    for (auto* create : {&windows.graphFormat, &windows.debugger, &windows.graph, &windows.table,
-                         &windows.deviceSettings})
+    for (auto* create :
+         {&windows.graphFormat, &windows.graph, &windows.table, &windows.deviceSettings})
         *create = [](TMaster&, TRigConfig&) {};
     commandLine.exercise = 1;
     run();

@@ -185,6 +185,13 @@ public:
         if (FHelp)
             FHelp(rigHelp, topic);
     }
+    // Opens a help hint ("file>window.topic"); nothing without a handler.
+    using HintHandler = std::function<void(const QString& hint)>;
+    void setHintHandler(HintHandler handler) { FHint = std::move(handler); }
+    void ShowHint(const QString& hint) const {
+        if (FHint)
+            FHint(hint);
+    }
 
     QString panelText(int panel) const;
     QString featurePanelText(const QString& labelId) const; // "" when the panel does not exist
@@ -271,6 +278,7 @@ private:
     std::function<bool()> FUnsavedResults;
     TRigConfig* FConfig = nullptr;
     HelpHandler FHelp;
+    HintHandler FHint;
     bool FRigHelpHtml = true;
 };
 
