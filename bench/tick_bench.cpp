@@ -46,7 +46,7 @@ void tick(benchmark::State& state, int rows, const char* figure) {
         state.SkipWithError("the sample rig could not be read");
         return;
     }
-    TTableForm table;
+    tessary::TTableForm table;
     tessary::TResultsMDI::Options options;
     options.cardDriver = [] { return tessary::sim::simulatedRigCards(u"heatex"); };
     options.startLogger = false;

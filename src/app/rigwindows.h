@@ -7,14 +7,13 @@
 #include <QPointer>
 #include <memory>
 
-class TTableForm;
-
 namespace tessary {
 
 class TGraphForm;
 class TGraphFormat;
 class TLoggerHost;
 class TResultsMDI;
+class TTableForm;
 
 struct RigWindows {
     RigWindows();

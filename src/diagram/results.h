@@ -14,10 +14,10 @@
 class QImage;
 class QLabel;
 class QPrinter;
-class TTableForm;
 
 namespace tessary {
 
+class TTableForm;
 class CardDriver;
 class TKwDataList;
 class TKwIOX;

@@ -18,9 +18,8 @@
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
-using tessary::MessageAnswer;
-using tessary::MessageButtons;
-using tessary::MessageKind;
+
+namespace tessary {
 
 namespace {
 
@@ -695,3 +694,5 @@ void TTableForm::DiscardJournal() {
     if (m_journal)
         m_journal->discard();
 }
+
+} // namespace tessary

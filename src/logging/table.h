@@ -14,13 +14,13 @@
 class QPrinter;
 class QTabWidget;
 class QTableView;
-class TResultsModel;
 
 namespace tessary {
+
 class TJournal;
 class TKwSource;
 template <class T> class TKwList;
-} // namespace tessary
+class TResultsModel;
 
 // One oscilloscope capture as the results table takes it.
 struct TScopeCapture {
@@ -140,3 +140,5 @@ private:
     std::unique_ptr<tessary::TJournal> m_journal;
     std::unique_ptr<QPrinter> m_printer;
 };
+
+} // namespace tessary

@@ -21,10 +21,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
-class TF1Book;
 
 namespace tessary {
 
+class TF1Book;
 class TDataSource_Definition;
 class TKwDataList;
 class TKwIOX;

@@ -14,6 +14,8 @@
 
 using tessary::FileDialogResult;
 using tessary::MessageAnswer;
+using tessary::TResultsModel;
+using tessary::TTableForm;
 using tessary::test::ScriptedMessages;
 
 namespace {

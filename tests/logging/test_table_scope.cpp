@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using tessary::TF1Book;
+using tessary::TScopeCapture;
+using tessary::TTableForm;
 using tessary::test::ScopedMessages;
 
 namespace {

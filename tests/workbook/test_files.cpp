@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 
 using namespace wb;
+using tessary::TF1Book;
 
 namespace {
 
