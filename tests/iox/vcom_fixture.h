@@ -9,6 +9,7 @@
 #include "pty_pair.h"
 #include "rig/rigcfg.h"
 #include "scripted_messages.h"
+#include "test_application.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -29,16 +30,6 @@ constexpr int WaitMs = 5000;
 // One reply as a card frames it: payload, type byte, CR.
 inline QByteArray reply(const QByteArray& payload, int type) {
     return payload + char(type) + '\r';
-}
-
-inline void ensureApplication() {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char arg0[] = "iox_vcom_test";
-        static char* argv[] = {arg0, nullptr};
-        new QCoreApplication(argc, argv); // lives for the whole run
-    }
-    QStandardPaths::setTestModeEnabled(true);
 }
 
 // The device, the dispatcher and recorders for everything the link hands out.

@@ -34,15 +34,11 @@ using namespace tessary;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "graph_commands_test";
-char* argv[] = {arg0, nullptr};
-
 const QString kRig = QStringLiteral(TESSARY_BINARY_DIR "/rigs/heatex");
 
 class GraphCommandsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { tessary::test::startGuiApplication(argc, argv); }
+    static void SetUpTestSuite() { tessary::test::ensureApplication(); }
     void SetUp() override {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         commandLine.rigFolder = kRig;
