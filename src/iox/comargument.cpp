@@ -2,6 +2,8 @@
 
 #include "platform/services/kwelinfo.h"
 
+#include <QStringList>
+
 namespace tessary {
 namespace {
 
