@@ -165,6 +165,8 @@ void createTableWindow(TMaster& master, const TRigConfig& config, RigWindows& wi
         if (column < 1 || std::size_t(column) >= columns.size())
             return;
         const QString topic = columns[std::size_t(column)].help_context.trimmed();
+        if (topic.isEmpty())
+            return;
         bool number = false;
         const int context = topic.toInt(&number);
         if (!number)
