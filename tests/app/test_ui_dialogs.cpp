@@ -197,4 +197,4 @@ INSTANTIATE_TEST_SUITE_P(
                       HintCase{"DotsInTheTopicStay", "rig.a.b.htm", true, "rig.chm", "a.b.htm"},
                       HintCase{"NotAHint", "Nomenclature", false, "", ""},
                       HintCase{"Empty", "", false, "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FinConstantTest,
                                            FinCase{"BeyondTheSearchRange", 0.3, ratio(0.3, 20.0),
                                                    false},
                                            FinCase{"ZeroRatio", 0.2, 0.0, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(FinConstant, AtTheBaseTheFirstStepIsTaken) {
     EXPECT_DOUBLE_EQ(*tessary::finConstant(0.0, 1.0), 1.0001);
