@@ -3,21 +3,26 @@
 #include "app/carddrivers.h"
 #include "diagram/results.h"
 #include "iox/iox.h"
+#include "logging/journal.h"
 #include "logging/kwlogger.h"
 #include "logging/table.h"
 #include "platform/serial/comport.h"
 #include "platform/services/messages.h"
+#include "platform/workbook/fileio.h"
 #include "rig/rigcfg.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace tessary {
 
@@ -71,6 +76,30 @@ int failWith(const QString& text) {
     return 1;
 }
 
+// Checked before anything is recorded: a run must not end with nowhere to put its results.
+// Empty when a results file can be written at `file`; otherwise why not.
+QString destinationProblem(const QString& file) {
+    if (headlessFileType(file) == 0)
+        return QStringLiteral("%1: the results can be saved as .vts, .xlsx, .xls or .txt")
+            .arg(file);
+    const QFileInfo info(file);
+    if (info.isDir())
+        return QStringLiteral("%1 is a folder, not a results file").arg(file);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("The folder %1 for the results does not exist").arg(folder);
+    // Permissions, read-only mounts and access lists alike: a file is made there and removed.
+    QTemporaryFile probe(folder + QStringLiteral("/.tessary-XXXXXX"));
+    if (!probe.open())
+        return QStringLiteral("The folder %1 for the results cannot be written (%2)")
+            .arg(folder, probe.errorString());
+    return {};
+}
+
+QString journalFolder(const TRigConfig& config) {
+    return TJournal::folderFor(QDir(config.PathName).dirName());
+}
+
 constexpr int IdentificationTimeoutMs = 5000;
 
 // Runs the event loop until `signal` of the device comes or the deadline passes.
@@ -85,18 +114,23 @@ void waitFor(TKwIOX& device, Signal signal, const QDeadlineTimer& deadline) {
     wait.exec();
 }
 
-// Connects the virtual COM link to the ports of the command line (never prompting) and
-// waits, with the event loop running, until the master card is active and its first
-// readings are in, so the first sample holds them. Empty when done; else why not.
-QString connectLink(TKwIOX& device, const CommandLine& commandLine) {
-    const QString port = QStringLiteral("COM%1").arg(commandLine.comM);
-    // Checked first, so that the reason is one line rather than the link's own warnings.
+// Opens the link on the command line's ports (never prompting). The port is checked first,
+// so that a missing one is one line rather than the link's own warnings.
+bool openLink(TKwIOX& device, const CommandLine& commandLine) {
     if (!PortTable::canOpen(commandLine.comM))
-        return QStringLiteral("The interface port %1 could not be opened").arg(port);
+        return false;
     device.setPreAssignedPorts(commandLine.comM, commandLine.comS);
     device.FtryAutoComConnect = false; // the given ports win over remembered ones
     device.switchIOtoIOXVComMaster();
-    if (!device.vComPortOpen())
+    return device.vComPortOpen();
+}
+
+// Connects the virtual COM link to the ports of the command line and waits, with the
+// event loop running, until the master card is active and its first readings are in, so
+// the first sample holds them. Empty when done; else why not.
+QString connectLink(TKwIOX& device, const CommandLine& commandLine) {
+    const QString port = QStringLiteral("COM%1").arg(commandLine.comM);
+    if (!openLink(device, commandLine))
         return QStringLiteral("The interface port %1 could not be opened").arg(port);
     const QDeadlineTimer deadline(IdentificationTimeoutMs);
     if (!device.vcomIOActive())
@@ -129,6 +163,45 @@ void settleInputs(TKwIOX& device) {
     }
 }
 
+constexpr int HoldLimitMs = 10000;
+constexpr int ReopenEveryMs = 1000;
+
+// While sampling is held the recording waits for the readings to return, reopening a
+// lost link on the command line's ports (an unplugged card may come back). After
+// HoldLimitMs without readings it ends: the samples taken so far are saved, one line
+// says so, exit 1.
+class HoldWatch {
+public:
+    HoldWatch(TKwLoggerPanel& logger, TKwIOX* device, const CommandLine& commandLine,
+              std::function<void()> giveUp) {
+        m_giveUp.setSingleShot(true);
+        m_giveUp.setInterval(HoldLimitMs);
+        QObject::connect(&m_giveUp, &QTimer::timeout, std::move(giveUp));
+        m_reopen.setInterval(ReopenEveryMs);
+        QObject::connect(&m_reopen, &QTimer::timeout, [device, &commandLine] {
+            if (!device->vComPortOpen())
+                openLink(*device, commandLine);
+        });
+        QObject::connect(&logger, &TKwLoggerPanel::samplingHeldChanged, &m_giveUp,
+                         [this, device, &commandLine](bool held) {
+                             if (!held) {
+                                 m_giveUp.stop();
+                                 m_reopen.stop();
+                                 resumed = true;
+                                 return;
+                             }
+                             m_giveUp.start();
+                             if (device != nullptr && commandLine.comM > 0)
+                                 m_reopen.start();
+                         });
+    }
+
+    bool resumed = false; // readings came back after a hold
+
+private:
+    QTimer m_giveUp, m_reopen;
+};
+
 } // namespace
 
 int headlessFileType(const QString& fileName) {
@@ -147,10 +220,9 @@ int headlessFileType(const QString& fileName) {
 int runHeadlessRecording(const CommandLine& commandLine) {
     if (commandLine.outFile.isEmpty())
         return failWith(QStringLiteral("--record needs --out FILE"));
+    if (const QString problem = destinationProblem(commandLine.outFile); !problem.isEmpty())
+        return failWith(problem);
     const int fileType = headlessFileType(commandLine.outFile);
-    if (fileType == 0)
-        return failWith(QStringLiteral("%1: the results can be saved as .vts, .xlsx, .xls or .txt")
-                            .arg(commandLine.outFile));
     auto service = std::make_unique<HeadlessMessages>(commandLine.outFile, fileType);
     HeadlessMessages& said = *service;
     std::unique_ptr<MessageService> previous = setMessageService(std::move(service));
@@ -164,6 +236,8 @@ int runHeadlessRecording(const CommandLine& commandLine) {
     if (!config.Initialise(commandLine.rigFolder) || !said.firstError.isEmpty())
         return failed(QStringLiteral("The rig configuration could not be read from %1")
                           .arg(commandLine.rigFolder));
+    if (const QString unknown = unknownCaptureType(config); !unknown.isEmpty())
+        return failWith(unknown);
     if (config.fData_Capture_Type == 2 || config.fData_Capture_Type == 3)
         return failWith(QStringLiteral("This exercise takes no timed samples (capture type %1)")
                             .arg(config.fData_Capture_Type));
@@ -175,6 +249,13 @@ int runHeadlessRecording(const CommandLine& commandLine) {
     TResultsMDI diagram(config, table, options);
     if (!diagram.ok() || !said.firstError.isEmpty())
         return failed(diagram.error());
+    // Every sample is journaled as in the windowed program: a run that is killed or cannot
+    // save leaves them for --recover.
+    QString journalError;
+    auto journal = TJournal::create(journalFolder(config), &journalError);
+    if (!journal)
+        return failWith(QStringLiteral("The samples cannot be kept safe: ") + journalError);
+    table.setJournal(std::move(journal));
 
     // Ports on the command line: the rig is read over the virtual COM link.
     if (commandLine.comM > 0 && diagram.Device() != nullptr) {
@@ -203,20 +284,98 @@ int runHeadlessRecording(const CommandLine& commandLine) {
     logger.LogTimer.setInterval(std::min(interval, logger.IOX_Read_Interval));
 
     int exitCode = 1;
+    HoldWatch hold(logger, diagram.Device(), commandLine, [&] {
+        logger.StopLogger();
+        const int n = logger.Sample_Transfer_Count;
+        QString line =
+            QStringLiteral("No readings from the interface for %1 s: ").arg(HoldLimitMs / 1000);
+        if (n == 0)
+            line += QStringLiteral("no samples were taken");
+        else if (table.SaveAs())
+            line += QStringLiteral("%1 of %2 samples saved to %3")
+                        .arg(n)
+                        .arg(commandLine.recordSamples)
+                        .arg(commandLine.outFile);
+        else
+            line += QStringLiteral("the %1 samples could not be saved to %2")
+                        .arg(n)
+                        .arg(commandLine.outFile);
+        printLine(line);
+        QCoreApplication::exit(1);
+    });
     QObject::connect(&logger, &TKwLoggerPanel::sampleTaken, &logger, [&](int n) {
         if (n < commandLine.recordSamples)
             return;
         logger.StopLogger();
+        // A lost link that came back cost only the samples held meanwhile: its error is
+        // not the run's.
+        if (hold.resumed)
+            said.firstError.clear();
         if (table.SaveAs() && said.firstError.isEmpty())
             exitCode = 0;
         else
-            failed(QStringLiteral("The results could not be saved to %1").arg(commandLine.outFile));
+            failWith((said.firstError.isEmpty()
+                          ? QStringLiteral("The results could not be saved to %1")
+                                .arg(commandLine.outFile)
+                          : said.firstError) +
+                     QStringLiteral(" (the samples are kept for --recover)"));
         QCoreApplication::exit(exitCode);
     });
     logger.SampleNow();
     logger.ResumeLogger();
     QCoreApplication::exec();
     return exitCode;
+}
+
+int runRecovery(const CommandLine& commandLine) {
+    if (const QString problem = destinationProblem(commandLine.outFile); !problem.isEmpty())
+        return failWith(problem);
+    auto service = std::make_unique<HeadlessMessages>(commandLine.outFile,
+                                                      headlessFileType(commandLine.outFile));
+    HeadlessMessages& said = *service;
+    std::unique_ptr<MessageService> previous = setMessageService(std::move(service));
+    const auto restore = qScopeGuard([&previous] { setMessageService(std::move(previous)); });
+
+    TRigConfig config;
+    config.PresetExercise = commandLine.exercise;
+    TTableForm table; // the run sheet gives new sheets their layout
+    if (!config.Initialise(commandLine.rigFolder) || !said.firstError.isEmpty() ||
+        !table.Initialise(config.Run_Spreadsheet))
+        return failWith(said.firstError.isEmpty()
+                            ? QStringLiteral("The rig configuration could not be read from %1")
+                                  .arg(commandLine.rigFolder)
+                            : said.firstError);
+
+    const auto orphans = TJournal::orphans(journalFolder(config));
+    for (const auto& orphan : orphans) {
+        const JournalContents contents = TJournal::read(orphan->path());
+        if (contents.entries.empty()) {
+            if (contents.damaged.isEmpty())
+                orphan->discard();
+            else
+                printLine(QStringLiteral("%1 is damaged and holds no sample; it is kept as %2")
+                              .arg(orphan->path(), orphan->keepAsDamaged()));
+            continue;
+        }
+        for (const QString& problem : table.RestoreFromJournal(contents))
+            printLine(problem);
+        QString error;
+        if (!wb::writeWorkbook(table.results(), commandLine.outFile,
+                               static_cast<wb::FileType>(headlessFileType(commandLine.outFile)),
+                               &error))
+            return failWith(QStringLiteral("The recovered results could not be saved: ") + error +
+                            QStringLiteral(" (the samples are kept)"));
+        if (contents.damaged.isEmpty())
+            orphan->discard();
+        else
+            printLine(QStringLiteral("%1 record(s) of the journal could not be used (%2); it is "
+                                     "kept as %3")
+                          .arg(contents.damaged.size())
+                          .arg(contents.damaged.first(), orphan->keepAsDamaged()));
+        return 0;
+    }
+    return failWith(QStringLiteral("No interrupted run of %1 left samples to recover")
+                        .arg(QDir(config.PathName).dirName()));
 }
 
 } // namespace tessary

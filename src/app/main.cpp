@@ -29,11 +29,13 @@ int main(int argc, char** argv) {
         return parsed.error->exitCode;
     }
     const tessary::CommandLine& commandLine = *parsed.commandLine;
-    if (commandLine.recordSamples > 0) {
+    if (commandLine.recordSamples > 0 || commandLine.recover) {
         // No window is ever shown: the offscreen platform needs no display.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("tessary"));
+        if (commandLine.recover)
+            return tessary::runRecovery(commandLine);
         tessary::TAvailablePorts::start(); // log queues and their dispatcher, until app ends
         return tessary::runHeadlessRecording(commandLine);
     }

@@ -15,6 +15,7 @@
 #include "logging/kwlogger.h"
 #include "logging/samplecfg.h"
 #include "logging/table.h"
+#include "platform/services/messages.h"
 #include "rig/rigcfg.h"
 
 #include <QAction>
@@ -179,8 +180,14 @@ void createTableWindow(TMaster& master, const TRigConfig& config, RigWindows& wi
 // Samples also go to a journal from here on; a run that ended without saving is offered
 // back first, on a sheet of its own so new samples do not overwrite it.
 void startJournal(TTableForm& table, const TRigConfig& config) {
-    table.setJournal(
-        std::make_unique<TJournal>(TJournal::defaultPath(QDir(config.PathName).dirName())));
+    QString journalError;
+    if (auto journal =
+            TJournal::create(TJournal::folderFor(QDir(config.PathName).dirName()), &journalError))
+        table.setJournal(std::move(journal));
+    else
+        showWarning(QStringLiteral("The results cannot be kept safe against a crash: the "
+                                   "safety copy cannot be written (") +
+                    journalError + QStringLiteral(")."));
     if (table.RestoreJournal())
         table.AddSheet();
 }

@@ -4,6 +4,7 @@
 #include "platform/serial/comport.h"
 #include "platform/services/messages.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -15,6 +16,7 @@ constexpr char CR = '\r';
 constexpr char FirstClean = '+'; // 0x2B; "*" (0x2A) just below marks a consumed buffer
 constexpr char LastClean = 'z';  // 0x7A
 const QByteArray Consumed = QByteArrayLiteral("*");
+const QByteArray NoiseMarker = QByteArrayLiteral("?"); // no reading starts with it
 
 // Type bytes in registration order; the log code of a reply is its type byte.
 constexpr std::array<quint8, TDataTriggerRep::TriggerCount> TypeBytes{
@@ -24,6 +26,23 @@ constexpr std::array<quint8, TDataTriggerRep::TriggerCount> TypeBytes{
 
 bool isClean(char ch) {
     return ch >= FirstClean && ch <= LastClean;
+}
+
+// Whether the variant keeps a received byte in the clean text.
+bool keeps(char ch, bool iox7) {
+    return isClean(ch) && (iox7 || (ch != 'K' && ch != 'O'));
+}
+
+// An analogue record as it came over the line: the bytes since the previous CR, without
+// the type byte and CR. The clean text drops unprintable bytes and so would hide line
+// noise inside a record ("1" + noise + "23" reading as 123); such a record is marked so
+// that it is not read.
+QByteArray lineRecord(const QByteArray& raw, bool iox7) {
+    QByteArray record = raw.chopped(std::min<qsizetype>(raw.size(), 2));
+    record.remove(0, record.lastIndexOf(CR) + 1);
+    const bool noisy = !std::all_of(record.cbegin(), record.cend(), isClean);
+    record.removeIf([iox7](char ch) { return !keeps(ch, iox7); });
+    return noisy ? NoiseMarker + record : record;
 }
 
 std::map<const QObject*, std::unique_ptr<TDataTriggerRep>>& registries() {
@@ -132,7 +151,7 @@ void receiveCharacters(TApdComPort& port, int count, TReceiveBuffers& buffers, b
     for (int i = 0; i < count; ++i) {
         const char ch = port.GetChar();
         raw += ch;
-        if (isClean(ch) && (iox7 || (ch != 'K' && ch != 'O')))
+        if (keeps(ch, iox7))
             clean += ch;
     }
     if (buffers.clean == Consumed) {
@@ -164,6 +183,8 @@ void dataTriggerHit(TApdComPort& port, int handle, TReceiveBuffers& buffers, boo
             // From the raw text in both variants: the IOX5 variant's clean text has lost
             // the "O" of the model tag "IOX7".
             payload = QString::fromLatin1(printableText(buffers.raw));
+        } else if (position == TDataTriggerRep::PosAnalogueRecords) {
+            payload = QString::fromLatin1(lineRecord(buffers.raw, iox7));
         } else {
             payload = QString::fromLatin1(buffers.clean);
         }

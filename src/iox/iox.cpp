@@ -332,6 +332,8 @@ void TKwIOX::sampleLegacy() {
         readAnalogueInputs(true);
         readDigitalInputs(true);
     }
+    if (PortsOpen) // no step failed
+        ++m_readingsReceived;
 }
 
 void TKwIOX::readAnalogueInputs(bool expansion) {

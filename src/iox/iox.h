@@ -21,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -109,6 +110,18 @@ public:
     // ---- Stored parameters ----
     void ReadParametersFromRig();
     void WriteParameters();
+
+    // Whether the rig's readings are coming in, so that samples may be taken. Legacy path:
+    // the cards were read in the last cycle. Virtual COM link: every card read in the cycle
+    // is active, its port open, it has answered since it was activated and answered one of
+    // its last MaxReadsUnanswered reads. While connecting: no.
+    bool deliveringReadings() const;
+    // Read cycles whose readings came in so far (legacy: cycles read; link: analogue lines
+    // taken). A sample is worth taking only when this moved on since the last one.
+    qint64 readingsReceived() const { return m_readingsReceived; }
+    // Why deliveringReadings() is false, for the sampling status text.
+    QString notDeliveringReason() const;
+    static constexpr int MaxReadsUnanswered = 2;
 
     bool CheckIfPortsOpen() const { return FCheckIfPortsOpen; }
     bool CheckIfSetInputModeSucceded() const { return FCheckIfSetInputModeSucceded; }
@@ -236,6 +249,8 @@ public:
 
     int FilterWeight = 1;
     int Interval = 1000;
+    // Analogue records dropped as line noise (they did not read as a count).
+    int AnalogueRecordsDropped = 0;
 
 Q_SIGNALS:
     // A link text for status panel 3 (main card) or 4 (expansion card).
@@ -300,6 +315,11 @@ private:
     // Names the port and takes the card's settings; false when the role is taken.
     bool identifyCard(TApdComPortEx& port, bool master, const QString& Data);
     void activate(int Role);
+    // A card just activated gets every output's current state: it starts from its reset
+    // values while the diagram shows what the outputs were set to.
+    void sendOutputState(int Role);
+    // After a connection attempt: an open port whose card never identified itself shows so.
+    void checkIdentified(Slot s, int attempt);
     bool send(TApdComPortEx* port, const QByteArray& text, Send kind = Send::Gated);
     void writeRememberedPorts();
     QString applicationTitle() const;
@@ -388,6 +408,15 @@ private:
     quint16 m_mainOutputWord = 0; // bit n: main line n (bits 8..15 mirror lines 8..15)
     quint16 m_expnOutputWord = 0; // bit n: expansion line 8 + n
     std::array<quint16, 4> m_aoWords{};
+
+    // Reads sent to the master / slave card since its last analogue line; above
+    // MaxReadsUnanswered until the first line after activation.
+    std::array<int, 2> m_readsUnanswered{MaxReadsUnanswered + 1, MaxReadsUnanswered + 1};
+    qint64 m_readingsReceived = 0;
+    int m_connectAttempts = 0;
+    // Analogue outputs as last set, 0..3 main and 100..103 expansion (as 4..7), whichever
+    // path was active; none before the first setting.
+    std::array<std::optional<int>, 8> m_analogueSet{};
 };
 
 } // namespace tessary

@@ -59,6 +59,11 @@ bool TKwIOX::writeAnalogueWords(CardDriver::Handle h, quint16 location,
 }
 
 bool TKwIOX::SetAnalogueValue(int channel, double value) {
+    // Kept whichever path is active, for a card activated later.
+    if (channel >= 0 && channel < c::AnalogueOutputCount)
+        m_analogueSet[std::size_t(channel)] = roundHalfEven(value);
+    else if (channel >= 100 && channel < 100 + c::AnalogueOutputCount)
+        m_analogueSet[std::size_t(channel - 100 + c::AnalogueOutputCount)] = roundHalfEven(value);
     if (FvComIOActive) {
         setAnalogueValueVCom(channel, value);
         return false;
@@ -106,7 +111,15 @@ bool TKwIOX::SetDigitalOutputValue(int line, int on_off) {
         setDigitalOutputValueVCom(line, on_off);
         return true;
     }
-    return FLegIOActive && SetDigitalOutputValueLeg(line, on_off);
+    if (!FLegIOActive) {
+        // Connecting: kept for the card about to be activated.
+        if (line >= 0 && line < DigitalLineCount) {
+            m_mainOutputWord = withBit(m_mainOutputWord, line, on_off != 0);
+            DigitalOutputs[std::size_t(line)] = on_off != 0 ? 1 : 0;
+        }
+        return false;
+    }
+    return SetDigitalOutputValueLeg(line, on_off);
 }
 
 bool TKwIOX::SetDigitalOutputValueLeg(int line, int on_off) {

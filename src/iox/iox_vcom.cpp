@@ -20,6 +20,7 @@ constexpr int MarkerLength = 2;
 constexpr int PrefixLength = 5; // marker + three-digit code
 constexpr int MasterRole = 1;
 constexpr int SlaveRole = 2;
+constexpr int IdentificationWaitMs = 3000; // a card answers "COR" within milliseconds
 // Titles of rigs whose cards count as active once identified, without the input-mode
 // acknowledgement.
 const QStringList ActivatedOnIdentification{QStringLiteral("R4-MKII-50"),
@@ -221,6 +222,8 @@ void TKwIOX::connectCard(Slot s) {
     else
         Q_EMIT VComTwoIsSet(port.ComNumber);
     send(&port, vcom::COR);
+    QTimer::singleShot(IdentificationWaitMs, this,
+                       [this, s, attempt = ++m_connectAttempts] { checkIdentified(s, attempt); });
     // The slave follows only a master that opened: after a failed master the link was
     // left, and a slave alone would switch the virtual COM path on beside the legacy one.
     if (master && m_config.Using_EXP)
@@ -228,6 +231,22 @@ void TKwIOX::connectCard(Slot s) {
 }
 
 // ---- Identification and activation ----
+
+void TKwIOX::checkIdentified(Slot s, int attempt) {
+    const TApdComPortEx* port = slot(s).get();
+    if (attempt != m_connectAttempts || port == nullptr || !port->isOpen() ||
+        port->FRole != TApdComPortRole::na)
+        return;
+    // An open port is no connection: the status bar says that no card answered on it.
+    const QString text = iox::noCardStatus(port->ComNumber);
+    if (s == Slot::Master) {
+        Q_EMIT setVComStatusMsg(text);
+        Q_EMIT vComStatusRefresh();
+    } else {
+        Q_EMIT setVComAuxStatusMsg(text);
+        Q_EMIT vComAuxStatusRefresh();
+    }
+}
 
 void TKwIOX::identify(const QString& crdmrk, const QString& Data) {
     TApdComPortEx* port = portNamed(crdmrk);
@@ -308,7 +327,39 @@ void TKwIOX::activate(int Role) {
         Q_EMIT slaveInputModeChanged(inputModeText(port->FMode));
     }
     FvComIOActive = true;
-    ResetDigitalOutputs();
+    // Readings count as coming in only once this card has answered a read.
+    m_readsUnanswered[std::size_t(Role - 1)] = MaxReadsUnanswered + 1;
+    sendOutputState(Role);
+}
+
+// ---- Readings coming in ----
+
+bool TKwIOX::deliveringReadings() const {
+    if (FLegIOActive)
+        return PortsOpen;
+    if (!FvComIOActive || (!FMainCardActive && !FAuxCardActive))
+        return false;
+    const auto answering = [this](bool active, const QString& marker, std::size_t card) {
+        const TApdComPortEx* port = portNamed(marker);
+        return !active ||
+               (port != nullptr && port->isOpen() && m_readsUnanswered[card] <= MaxReadsUnanswered);
+    };
+    return answering(FMainCardActive, iox::MasterMarker, 0) &&
+           answering(FAuxCardActive, iox::SlaveMarker, 1);
+}
+
+QString TKwIOX::notDeliveringReason() const {
+    if (FLegIOActive)
+        return iox::NoReadingsLegacy;
+    const TApdComPortEx* master = FComPort.get();
+    if (!FvComIOActive) {
+        if (master != nullptr && master->isOpen() && master->FRole == TApdComPortRole::na)
+            return iox::noCardReason(master->ComNumber);
+        return iox::NoReadingsConnecting;
+    }
+    const bool closed =
+        (FMainCardActive && !vComPortOpen()) || (FAuxCardActive && !vComPortOpenAux());
+    return closed ? iox::NoReadingsClosed : iox::NoReadingsSilent;
 }
 
 // ---- Leaving the link ----

@@ -9,7 +9,6 @@
 #include "platform/services/rounding.h"
 #include "rig/rigcfg.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <limits>
 
@@ -39,10 +38,15 @@ qint16 clampToShort(double v) {
 void TKwIOX::sampleVCom() {
     TApdComPortEx* master = FComPort.get();
     TApdComPortEx* slave = FComPortAux.get();
-    if (FMainCardActive)
+    // Counted whether or not the write went out: a closed port answers nothing either.
+    if (FMainCardActive) {
         send(master, vcom::IA);
-    if (FAuxCardActive)
+        ++m_readsUnanswered[0];
+    }
+    if (FAuxCardActive) {
         send(slave, vcom::IA);
+        ++m_readsUnanswered[1];
+    }
     if (FisIOX7) {
         send(master, vcom::DI1);
         send(master, vcom::DI3);
@@ -110,6 +114,19 @@ void TKwIOX::setDigitalOutputValueVCom(int line, int on_off) {
         send(portNamed(iox::SlaveMarker), vcom::setDigitalOutputs((m_mainOutputWord >> 8) & 0xFF),
              Send::GatedAlwaysLogged);
     }
+}
+
+void TKwIOX::sendOutputState(int Role) {
+    const bool master = Role == 1;
+    const int firstOutput = master ? 0 : 100;
+    const std::size_t firstSet = master ? 0 : 4;
+    for (int n = 0; n < 4; ++n) {
+        if (const std::optional<int> v = m_analogueSet[firstSet + std::size_t(n)])
+            setAnalogueValueVCom(firstOutput + n, *v);
+    }
+    // One line's command carries its card's whole output byte (both bytes on an IOX7).
+    const int line = master ? 0 : 8;
+    setDigitalOutputValueVCom(line, (m_mainOutputWord >> line) & 1);
 }
 
 void TKwIOX::resetDigitalOutputsVCom() {
@@ -253,17 +270,23 @@ void TKwIOX::analogueInputsArrived(int Role, const QString& payload) {
         return;
     auto& values = Role == 1 ? MainChannelValue : ExpnChannelValue;
     const auto& inUse = Role == 1 ? MainChannelInUse : ExpnChannelInUse;
-    static const QRegularExpression separators(QStringLiteral("[ ,]"));
-    const QStringList items = payload.split(separators, Qt::SkipEmptyParts);
-    const auto count = std::min<qsizetype>(items.size(), c::AnalogueInputCount);
-    for (qsizetype i = 0; i < count; ++i) {
-        if (!inUse[std::size_t(i)])
+    const std::vector<std::optional<int>> readings = analogueReadings(payload);
+    const auto count = std::min<std::size_t>(readings.size(), c::AnalogueInputCount);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!inUse[i])
             continue;
+        // A garbled record keeps the input's last value for this cycle: read as 0 it would
+        // drag the filtered value towards 0.
+        if (!readings[i]) {
+            ++AnalogueRecordsDropped;
+            continue;
+        }
         // The card delivers signed values already: no offset.
-        const double v = items.at(i).toInt();
-        qint16& stored = values[std::size_t(i)];
-        stored = clampToShort((v - stored) / FilterWeight + stored);
+        qint16& stored = values[i];
+        stored = clampToShort((double(*readings[i]) - stored) / FilterWeight + stored);
     }
+    m_readsUnanswered[std::size_t(Role - 1)] = 0;
+    ++m_readingsReceived;
     Q_EMIT analogueInputsUpdated(Role);
 }
 

@@ -69,6 +69,17 @@ inline const QString IOX7OnIOX5 = QStringLiteral(
     "the IOX7 mode from the IOX Configuration Tool and then \rrestart the application and "
     "attempt the connection again.");
 inline const QString WarningCaption = QStringLiteral("Warning!");
+// Why no readings come in (the sampling status while samples are held).
+inline QString noCardStatus(int port) {
+    return QStringLiteral("IOX: vCOM(%1) no card").arg(port);
+}
+inline QString noCardReason(int port) {
+    return QStringLiteral("no interface card answers on vCOM(%1)").arg(port);
+}
+inline const QString NoReadingsLegacy = QStringLiteral("no interface card is open");
+inline const QString NoReadingsConnecting = QStringLiteral("connecting to the interface");
+inline const QString NoReadingsClosed = QStringLiteral("the interface link is closed");
+inline const QString NoReadingsSilent = QStringLiteral("the interface card is not answering");
 inline const QString LeaveSession =
     QStringLiteral("The software is currently communicating with the equipment.\rAre you sure "
                    "you want to terminate the session?");

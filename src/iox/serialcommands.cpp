@@ -8,6 +8,8 @@ namespace {
 
 constexpr int LowestOutputValue = -2048;
 constexpr int HighestOutputValue = 2047;
+constexpr int LowestReading = -2048;
+constexpr int HighestReading = 2047;
 constexpr int LastAnalogueInput = 15;
 constexpr int LastDifferentialInput = 7;
 constexpr int LastDigitalInput = 7;
@@ -55,6 +57,39 @@ QString inputModeText(TIOXInputMode mode) {
         break;
     }
     return QStringLiteral("NONE");
+}
+
+std::optional<int> analogueReading(QStringView record) {
+    constexpr qsizetype MaxDigits = 4; // "2048"
+    QStringView digits = record;
+    if (!digits.isEmpty() && (digits.front() == u'+' || digits.front() == u'-'))
+        digits = digits.sliced(1);
+    if (digits.isEmpty() || digits.size() > MaxDigits ||
+        (digits.size() > 1 && digits.front() == u'0'))
+        return std::nullopt;
+    int magnitude = 0;
+    for (const QChar ch : digits) {
+        if (ch < u'0' || ch > u'9')
+            return std::nullopt;
+        magnitude = magnitude * 10 + (ch.unicode() - u'0');
+    }
+    const int value = record.front() == u'-' ? -magnitude : magnitude;
+    if (value < LowestReading || value > HighestReading)
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::optional<int>> analogueReadings(QStringView line) {
+    std::vector<std::optional<int>> readings;
+    // Records never hold a space (the receive path keeps printable text only), so every
+    // space but the leading one separates two records, empty ones included.
+    if (line.startsWith(u' '))
+        line = line.sliced(1);
+    if (line.isEmpty())
+        return readings;
+    for (const QStringView record : line.tokenize(u' '))
+        readings.push_back(analogueReading(record));
+    return readings;
 }
 
 TCaptureID captureIDFromInputs(int inputs) {

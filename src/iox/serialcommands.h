@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace tessary {
 
@@ -21,6 +22,14 @@ TIOXInputMode inputModeFromRig(int code);
 int analogueRecordCount(TIOXInputMode mode);
 // "SE", "DIFF", "NONE" (the settings dialog's input-mode label).
 QString inputModeText(TIOXInputMode mode);
+
+// One analogue record as the card writes it: an optional sign and a decimal count without
+// leading zeros, -2048..2047. Nothing for any other text (line noise, two records run
+// together, a lost digit's neighbour).
+std::optional<int> analogueReading(QStringView record);
+// The readings of one analogue line (" r0 r1 ...", a space before each record) by input;
+// a record that is not a reading keeps its place as nothing, so no later input moves.
+std::vector<std::optional<int>> analogueReadings(QStringView line);
 
 // Apparatus identity, read from digital inputs 2..5 of an IOX7.
 enum class TCaptureID {

@@ -3,17 +3,18 @@
 #include "logging/formatgraph.h"
 #include "logging/grphconf.h"
 #include "logging/printchoice.h"
+#include "platform/files/safefile.h"
 #include "platform/services/messages.h"
 #include "rig/rigcfg.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDateTimeAxis>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -495,33 +496,22 @@ void TGraphForm::PrintForm() {
 
 bool TGraphForm::ExportImage(const QString& path, QString* reason) {
     Flush();
-    QSaveFile file(path);
-    const auto failed = [&file, reason](const QString& why) {
-        if (reason)
-            *reason = why;
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
+    QBuffer image;
+    image.open(QIODevice::WriteOnly);
     if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
         QSvgGenerator svg;
-        svg.setOutputDevice(&file);
+        svg.setOutputDevice(&image);
         svg.setSize(m_view->size());
         svg.setViewBox(m_view->rect());
         svg.setTitle(m_chart->title());
         QPainter painter(&svg);
         m_view->render(&painter);
-    } else if (!m_view->grab().save(&file, "PNG")) {
-        return failed(file.error() != QFileDevice::NoError ? file.errorString()
-                                                           : QStringLiteral("PNG encoding failed"));
-    }
-    if (!file.commit()) {
+    } else if (!m_view->grab().save(&image, "PNG")) {
         if (reason)
-            *reason = file.errorString();
+            *reason = QStringLiteral("PNG encoding failed");
         return false;
     }
-    return true;
+    return writeFileSafely(path, image.data(), reason);
 }
 
 void TGraphForm::ExportChart() {

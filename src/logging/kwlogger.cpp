@@ -8,7 +8,23 @@
 #include "rig/rigcfg.h"
 #include "sources/datalist.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
 namespace tessary {
+
+QString unknownCaptureType(const TRigConfig& config) {
+    const int type = config.fData_Capture_Type;
+    if (type >= 0 && type <= 3)
+        return {};
+    // Only an exercise row can give one: the general sheet's own value is checked on reading.
+    return QStringLiteral("The capture type %1 in row %2, column C of %3 (exercise %4) is not one "
+                          "of 0 (continuous), 1 (manual), 2 (high speed) or 3 (demonstration).")
+        .arg(type)
+        .arg(config.Expt_Count_Row + config.Experiment_Index)
+        .arg(QFileInfo(config.General_Spreadsheet).fileName())
+        .arg(config.Experiment_Index);
+}
 
 TKwLoggerPanel::TKwLoggerPanel(TRigConfig& config, TLoggerHost* host, QObject* parent)
     : QObject(parent), m_config(config), m_host(host != nullptr ? host : &m_defaultHost) {
@@ -35,7 +51,12 @@ void TKwLoggerPanel::Initialise(TKwDataList& dataList, TKwIOX* device, bool star
             m_config.Reg->writeInteger(QStringLiteral("Sample Interval"), intervalMs);
     };
 
-    switch (m_config.fData_Capture_Type) {
+    // An unknown capture type would leave the panel in the demonstration's one-sample
+    // state with no interval: it samples continuously instead, and says so.
+    const QString unknown = unknownCaptureType(m_config);
+    if (!unknown.isEmpty())
+        showWarning(unknown + QStringLiteral(" Samples are taken continuously."));
+    switch (unknown.isEmpty() ? m_config.fData_Capture_Type : 0) {
     case 1:
         Programmed_Sample_Mode = PSS_Manual;
         Current_Sample_State = RSS_Manual;
@@ -52,7 +73,7 @@ void TKwLoggerPanel::Initialise(TKwDataList& dataList, TKwIOX* device, bool star
     default:
         break; // demonstration data: the first tick transfers one sample, then idle
     }
-    if (m_config.fData_Capture_Type >= 0 && m_config.fData_Capture_Type <= 2)
+    if (!unknown.isEmpty() || m_config.fData_Capture_Type <= 2)
         Sample_Interval = m_host->SampleInterval();
 
     IOX_Read_Interval =
@@ -79,8 +100,9 @@ void TKwLoggerPanel::Tick() {
     if (Processing_Sample_Timer)
         return;
     Processing_Sample_Timer = true;
-    if (m_config.ProgramType != ClientApp && m_config.Using_IOX && m_device != nullptr)
+    if (readsDevice())
         m_device->SampleNow();
+    updateHold();
     // Values reach the live row on every tick; the frames are redrawn at most ~25 times a
     // second however short the read interval.
     const qint64 now = clock().monotonicMs();
@@ -88,7 +110,10 @@ void TKwLoggerPanel::Tick() {
     if (display)
         m_lastDisplayMs = now;
     m_dataList->Update_All_Sources(display, Sample_Transfer_Count, Start_Time);
-    if (Current_Sample_State == RSS_Active && now >= Next_Transfer_Time) {
+    if (Current_Sample_State == RSS_Active && SamplingHeld) {
+        // No catching up afterwards: the held samples are not taken at all.
+        Next_Transfer_Time = std::max(Next_Transfer_Time, now);
+    } else if (Current_Sample_State == RSS_Active && now >= Next_Transfer_Time && freshReadings()) {
         transferSample();
         Next_Transfer_Time += Encoded_Sample_Interval;
         ++Current_Count;
@@ -101,7 +126,28 @@ void TKwLoggerPanel::Tick() {
     Processing_Sample_Timer = false;
 }
 
+bool TKwLoggerPanel::readsDevice() const {
+    return m_config.ProgramType != ClientApp && m_config.Using_IOX && m_device != nullptr;
+}
+
+void TKwLoggerPanel::updateHold() {
+    const bool held = readsDevice() && !m_device->deliveringReadings();
+    if (held == SamplingHeld)
+        return;
+    SamplingHeld = held;
+    showSampleState();
+    Q_EMIT samplingHeldChanged(held);
+}
+
+bool TKwLoggerPanel::freshReadings() const {
+    // A reply may come a little after the tick that asked for it: the sample then waits
+    // for the next tick rather than repeating the previous readings.
+    return !readsDevice() || m_device->readingsReceived() != m_readingsAtLastSample;
+}
+
 void TKwLoggerPanel::transferSample() {
+    if (readsDevice())
+        m_readingsAtLastSample = m_device->readingsReceived();
     ++Sample_Transfer_Count;
     m_dataList->TakeSample(Sample_Transfer_Count);
     Q_EMIT sampleTaken(Sample_Transfer_Count);
@@ -128,6 +174,9 @@ void TKwLoggerPanel::SampleNow() {
         Current_Sample_State = RSS_Active;
         break;
     case RSS_Manual:
+        updateHold();
+        if (SamplingHeld)
+            break;
         if (m_config.fTable_Sample_Count == 1) {
             m_host->EnableSampleCommand(false);
             m_host->EnableNextResults(true);
@@ -168,6 +217,9 @@ void TKwLoggerPanel::showSampleState() {
             status = QStringLiteral("Click 'GO' to capture data");
         break;
     }
+    if (SamplingHeld)
+        status = QStringLiteral("Sampling held: %1. It goes on when readings come in again.")
+                     .arg(m_device->notDeliveringReason());
     m_host->SetSampleStatus(status);
     m_host->UpdateStatusBar();
 }

@@ -49,6 +49,10 @@ public:
     virtual void AddResultsSheet() {}
 };
 
+// Capture types are 0 continuous, 1 manual, 2 high speed and 3 demonstration. For any other
+// value, the message that names it and where the rig's sheets give it; empty otherwise.
+QString unknownCaptureType(const TRigConfig& config);
+
 class TKwLoggerPanel : public QObject {
     Q_OBJECT
 public:
@@ -92,6 +96,9 @@ public:
     bool Processing_Sample_Timer = false;
     int Sample_Transfer_Count = 0;
     Running_Sample_States Current_Sample_State = RSS_Active;
+    // Samples wait while the device delivers no readings (a pulled cable, a port where no
+    // card answers); the status text says why, and sampling goes on once readings return.
+    bool SamplingHeld = false;
 
     // The sample dialog (created by Initialise; tests answer it through this hook). When
     // set, it replaces showing the dialog: fills it, returns whether it ended with OK.
@@ -101,10 +108,17 @@ public:
 Q_SIGNALS:
     // A sample went into the results table (its number on the sheet).
     void sampleTaken(int sampleNumber);
+    // Sampling was held (true) or goes on again (false).
+    void samplingHeldChanged(bool held);
 
 private:
     void showSampleState();
     void transferSample();
+    bool readsDevice() const;
+    // Follows the device: holds or releases sampling, with its status text.
+    void updateHold();
+    // Readings newer than the last sample's are in (always without a device to read).
+    bool freshReadings() const;
 
     TRigConfig& m_config;
     TKwDataList* m_dataList = nullptr;
@@ -114,6 +128,7 @@ private:
     TLoggerHost m_defaultHost;
     TLoggerHost* m_host;
     TSampleConfig* m_dialog = nullptr;
+    qint64 m_readingsAtLastSample = -1;
 };
 
 } // namespace tessary

@@ -8,6 +8,7 @@
 #include "sources/kwlist.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPrinter>
 #include <QTabWidget>
@@ -139,12 +140,15 @@ bool TTableForm::Initialise(const QString& runSheetPath) {
     current_filetype = 1;
     RunNo = 0;
     m_unsaved.assign(1, false);
+    m_fileSheets.assign(1, {});
     rebuildPages();
     AddSheet();
     m_results.deleteSheet(1);
     rebuildPages();
     current_filename.clear();
     m_unsaved.assign(1, false);
+    m_fileSheets.assign(1, {});
+    m_fileOnDisk = {};
     if (m_journal)
         m_journal->discard();
     if (onSheetsChanged)
@@ -173,10 +177,12 @@ void TTableForm::AddSheet() {
     }
     m_results.copyRange(m_run.book(), 1, wb::Range{3, 1, 3, cols}, index, 2, 1);
     m_unsaved.insert(m_unsaved.begin() + (index - 1), false);
+    m_fileSheets.insert(m_fileSheets.begin() + (index - 1), FileSheet{});
     addPage(index);
     FormatSheet(index);
     grow_grid(index, 15);
     ShowSheet(index);
+    journalSheet(index);
     if (onSheetsChanged)
         onSheetsChanged();
 }
@@ -255,10 +261,12 @@ bool TTableForm::ClearData() {
     while (m_results.sheetCount() > 1)
         m_results.deleteSheet(1);
     m_unsaved.assign(1, false);
+    m_fileSheets.assign(1, {});
     rebuildPages();
     AddSheet();
     m_results.deleteSheet(1);
     m_unsaved.assign(1, false);
+    m_fileSheets.assign(1, {});
     rebuildPages();
     if (m_journal)
         m_journal->discard();
@@ -278,6 +286,7 @@ bool TTableForm::DeleteSheet() {
     const bool newest = s == m_results.sheetCount();
     m_results.deleteSheet(s);
     m_unsaved.erase(m_unsaved.begin() + (s - 1));
+    m_fileSheets.erase(m_fileSheets.begin() + (s - 1));
     QWidget* page = m_tabs->widget(s - 1);
     m_tabs->removeTab(s - 1);
     delete page;
@@ -322,6 +331,17 @@ void TTableForm::markAllSaved() {
         m_journal->discard();
 }
 
+// The journal records which file the table came from, so that a restore starts from it.
+void TTableForm::fileOnDisk(const QString& path, int type) {
+    const QFileInfo info(path);
+    m_fileOnDisk = {info.absoluteFilePath(), type, info.size(),
+                    info.lastModified().toMSecsSinceEpoch()};
+    m_fileSheets.clear();
+    for (int sn = 1; sn <= m_results.sheetCount(); ++sn)
+        m_fileSheets.push_back({sn, m_results.sheet(sn).lastRow()});
+}
+
+// A failed save keeps the unsaved flags and the journal: the samples stay safe.
 bool TTableForm::writeFile(const QString& path, int code) {
     QString error;
     if (!wb::writeWorkbook(m_results, path, static_cast<wb::FileType>(code), &error)) {
@@ -329,6 +349,7 @@ bool TTableForm::writeFile(const QString& path, int code) {
         tessary::showError(u"Cannot save the results to "_s + path + u":\r"_s + error);
         return false;
     }
+    fileOnDisk(path, code);
     markAllSaved();
     return true;
 }
@@ -365,6 +386,7 @@ void TTableForm::loadedWorkbook(wb::Workbook&& book, const QString& path, int ty
     current_filename = path;
     current_filetype = type;
     m_unsaved.assign(static_cast<std::size_t>(m_results.sheetCount()), false);
+    fileOnDisk(path, type);
     rebuildPages();
     for (int s = 1; s <= m_results.sheetCount(); ++s)
         FormatSheet(s);
@@ -430,6 +452,7 @@ bool TTableForm::ChangeSheetName() {
         return false;
     }
     m_tabs->setTabText(s - 1, m_results.sheet(s).name());
+    journalSheet(s);
     if (onSheetsChanged)
         onSheetsChanged();
     return true;
@@ -517,6 +540,7 @@ bool TTableForm::GetScopeData(const TScopeCapture& capture,
         s.setStyle(wb::Range{2, col, rows + 1, col}, style);
     }
     m_unsaved.at(static_cast<std::size_t>(newest - 1)) = true;
+    rowChanged(newest, 2);
     Model(newest)->rowsChanged(2, rows + 1);
     rewriteJournal();
     FNumberLastScanSamples = rows;
@@ -557,61 +581,224 @@ int TTableForm::GetRowCount() const {
     return m_results.sheet(std::max(ShownSheet(), 1)).lastRow();
 }
 
-// --- journal ----------------------------------------------------------------------------
+// --- journal ---------------------------------------------------------------------------
 
-void TTableForm::journalRow(int sheet, int row) {
-    if (!m_journal)
-        return;
+tessary::JournalEntry TTableForm::journalEntry(int sheet, int row) const {
     tessary::JournalEntry e{sheet, row, {}};
     const wb::Sheet& s = m_results.sheet(sheet);
     const int cols = runColumns();
     e.cells.reserve(static_cast<std::size_t>(cols));
     for (int c = 1; c <= cols; ++c)
         e.cells.push_back(s.value(row, c));
-    QString error;
-    if (!m_journal->append(e, &error))
-        tessary::showWarning(u"The safety copy of the results could not be written:\r"_s + error);
+    return e;
 }
 
-// Sheet positions moved: the journal is written anew from the sheets still unsaved.
+tessary::JournalHead TTableForm::journalHead() const {
+    tessary::JournalHead head{m_fileOnDisk, RunNo, {}};
+    for (int sn = 1; sn <= m_results.sheetCount(); ++sn)
+        head.sheets.push_back(
+            {m_fileSheets.at(static_cast<std::size_t>(sn - 1)).sheet, m_results.sheet(sn).name()});
+    return head;
+}
+
+// Warned once; the journal is written anew with the next sample, so a disk that frees up
+// gets every unsaved sample back into it.
+void TTableForm::journalFailed(const QString& error) {
+    if (m_journalWarned)
+        return;
+    m_journalWarned = true;
+    tessary::showWarning(u"The safety copy of the results could not be written:\r"_s + error);
+}
+
+// A row the saved file holds was written over: from it on, the file is no longer what is shown.
+void TTableForm::rowChanged(int sheet, int row) {
+    int& rows = m_fileSheets.at(static_cast<std::size_t>(sheet - 1)).rows;
+    rows = std::min(rows, row - 1);
+}
+
+void TTableForm::journalRow(int sheet, int row) {
+    rowChanged(sheet, row);
+    if (!m_journal)
+        return;
+    if (!m_journal->started()) {
+        rewriteJournal();
+        return;
+    }
+    QString error;
+    if (m_journal->append(journalEntry(sheet, row), &error))
+        m_journalWarned = false;
+    else
+        journalFailed(error);
+}
+
+// A sheet was added or renamed while the journal holds samples.
+void TTableForm::journalSheet(int sheet) {
+    if (!m_journal || !m_journal->started())
+        return;
+    QString error;
+    const tessary::JournalSheet entry{m_fileSheets.at(static_cast<std::size_t>(sheet - 1)).sheet,
+                                      m_results.sheet(sheet).name()};
+    if (!m_journal->appendSheet(sheet, entry, RunNo, &error))
+        journalFailed(error);
+}
+
+// The journal is written anew from the table: its file, its sheets and the rows of every
+// sheet still unsaved.
 void TTableForm::rewriteJournal() {
     if (!m_journal)
         return;
-    m_journal->discard();
+    if (!AnyUnsaved()) {
+        m_journal->discard();
+        return;
+    }
+    std::vector<tessary::JournalEntry> rows;
     for (int sn = 1; sn <= m_results.sheetCount(); ++sn) {
         if (!SheetUnsaved(sn))
             continue;
-        for (int row = 2; row <= m_results.sheet(sn).lastRow(); ++row)
-            journalRow(sn, row);
+        const int saved = m_fileSheets.at(static_cast<std::size_t>(sn - 1)).rows;
+        for (int row = std::max(saved + 1, 2); row <= m_results.sheet(sn).lastRow(); ++row)
+            rows.push_back(journalEntry(sn, row));
     }
+    QString error;
+    if (m_journal->start(journalHead(), rows, &error))
+        m_journalWarned = false;
+    else
+        journalFailed(error);
 }
+
+namespace {
+
+// The reasons of the first few damaged lines, for a message.
+QString damageText(const QString& kept, const QStringList& damaged) {
+    QString text = u"The safety copy of the results "_s + kept + u" is damaged: "_s +
+                   QString::number(damaged.size()) + u" of its records could not be used ("_s +
+                   damaged.mid(0, 3).join(u"; "_s) + (damaged.size() > 3 ? u"; ...)."_s : u")."_s);
+    return text;
+}
+
+} // namespace
 
 bool TTableForm::RestoreJournal() {
     if (!m_journal)
         return false;
-    const std::vector<tessary::JournalEntry> entries = tessary::TJournal::read(m_journal->path());
-    if (entries.empty())
-        return false;
-    if (tessary::ask(u"Tessary ended without saving "_s + QString::number(entries.size()) +
-                         u" results samples. Do you wish to restore them into the table?"_s,
-                     MessageButtons::YesNo) != MessageAnswer::Yes) {
-        m_journal->discard();
-        return false;
+    for (const auto& orphan : tessary::TJournal::orphans(m_journal->folder())) {
+        const tessary::JournalContents contents = tessary::TJournal::read(orphan->path());
+        if (contents.entries.empty()) {
+            if (contents.damaged.isEmpty())
+                orphan->discard();
+            else
+                tessary::showError(damageText(orphan->keepAsDamaged(), contents.damaged) +
+                                   u" Nothing could be restored from it."_s);
+            continue;
+        }
+        if (tessary::ask(u"Tessary ended without saving "_s +
+                             QString::number(contents.entries.size()) +
+                             u" results samples. Do you wish to restore them into the table?"_s,
+                         MessageButtons::YesNo) != MessageAnswer::Yes) {
+            orphan->discard();
+            continue;
+        }
+        QStringList problems = RestoreFromJournal(contents);
+        if (contents.damaged.isEmpty())
+            orphan->discard();
+        else
+            problems << damageText(orphan->keepAsDamaged(), contents.damaged) +
+                            u" The other samples were restored."_s;
+        if (!problems.isEmpty())
+            tessary::showWarning(problems.join(u"\r"_s));
+        return true;
     }
-    for (const tessary::JournalEntry& e : entries) {
-        while (m_results.sheetCount() < e.sheet)
+    return false;
+}
+
+QStringList TTableForm::RestoreFromJournal(const tessary::JournalContents& contents) {
+    QStringList problems;
+    const tessary::JournalBase& base = contents.head.base;
+    std::vector<tessary::JournalSheet> sheets = contents.head.sheets;
+    if (sheets.empty()) { // the first format: as many new sheets as the samples need
+        int needed = 1;
+        for (const tessary::JournalEntry& e : contents.entries)
+            needed = std::max(needed, e.sheet);
+        for (int sn = 1; sn <= needed; ++sn)
+            sheets.push_back({0, u"Run "_s + QString::number(sn)});
+    }
+
+    // The file the table was saved to or opened from, unless it has gone or changed since.
+    bool fromFile = false;
+    if (!base.path.isEmpty()) {
+        wb::Workbook book;
+        const QFileInfo info(base.path);
+        const wb::ReadResult read = wb::readWorkbook(base.path, book);
+        if (!read.ok)
+            problems << u"The results saved before in "_s + base.path + u" could not be read ("_s +
+                            read.error + u"); the unsaved samples are restored without them."_s;
+        else if ((base.size >= 0 && info.size() != base.size) ||
+                 (base.modifiedMs >= 0 &&
+                  info.lastModified().toMSecsSinceEpoch() != base.modifiedMs))
+            problems
+                << base.path +
+                       u" was changed after it was last saved here; the unsaved samples are restored without it."_s;
+        else {
+            loadedWorkbook(std::move(book), base.path, base.fileType);
+            fromFile = true;
+        }
+    }
+
+    // The sheets on screen: those of the file in the file's order, then the ones added
+    // since. The sheets there before (the file's others, or a new table's empty one) go.
+    const int before = m_results.sheetCount();
+    std::vector<bool> keep(static_cast<std::size_t>(before), false);
+    for (const tessary::JournalSheet& sheet : sheets) {
+        if (fromFile && sheet.fileSheet >= 1 && sheet.fileSheet <= before)
+            keep[static_cast<std::size_t>(sheet.fileSheet - 1)] = true;
+        else
             AddSheet();
+    }
+    for (int sn = before; sn >= 1; --sn) {
+        if (keep[static_cast<std::size_t>(sn - 1)])
+            continue;
+        m_results.deleteSheet(sn);
+        m_unsaved.erase(m_unsaved.begin() + (sn - 1));
+        m_fileSheets.erase(m_fileSheets.begin() + (sn - 1));
+    }
+    // A name still held by a sheet further on (which gets its own name later) is freed first.
+    for (int sn = 1; sn <= std::min(int(sheets.size()), m_results.sheetCount()); ++sn) {
+        const QString& name = sheets[static_cast<std::size_t>(sn - 1)].name;
+        if (name.isEmpty())
+            continue;
+        if (const int other = m_results.findSheet(name); other > sn) {
+            QString aside = name;
+            while (m_results.findSheet(aside) != 0)
+                aside += u"+"_s;
+            m_results.renameSheet(other, aside);
+        }
+        m_results.renameSheet(sn, name);
+    }
+    rebuildPages();
+    RunNo = contents.head.runNo > 0 ? contents.head.runNo : m_results.sheetCount();
+    if (!fromFile) {
+        current_filename.clear();
+        m_fileOnDisk = {};
+        m_fileSheets.assign(m_fileSheets.size(), FileSheet{});
+    }
+
+    for (const tessary::JournalEntry& e : contents.entries) {
+        if (e.sheet < 1 || e.sheet > m_results.sheetCount())
+            continue;
         wb::Sheet& s = m_results.sheet(e.sheet);
         if (e.row + kSpareRows > s.maxRow())
             grow_grid(e.sheet, e.row + kSpareRows - s.maxRow() + 1);
         for (std::size_t c = 0; c < e.cells.size(); ++c)
             s.setValue(e.row, static_cast<int>(c) + 1, e.cells[c]);
         m_unsaved.at(static_cast<std::size_t>(e.sheet - 1)) = true;
+        rowChanged(e.sheet, e.row);
         Model(e.sheet)->rowsChanged(e.row, e.row);
     }
+    ShowSheet(m_results.sheetCount());
+    rewriteJournal();
     if (onSheetsChanged)
         onSheetsChanged();
-    return true;
+    return problems;
 }
 
 void TTableForm::DiscardJournal() {

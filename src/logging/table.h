@@ -2,6 +2,7 @@
 // TTableForm: the results workbook, one sheet per run, one row per sample. Its layout
 // comes from the rig's run sheet, whose row 2 is the live sample row the sources write.
 
+#include "logging/journal.h"
 #include "logging/printchoice.h"
 #include "platform/workbook/f1book.h"
 
@@ -17,7 +18,6 @@ class QTableView;
 
 namespace tessary {
 
-class TJournal;
 class TKwSource;
 template <class T> class TKwList;
 class TResultsModel;
@@ -66,9 +66,14 @@ public:
     // The journal samples are also written to; none until set.
     void setJournal(std::unique_ptr<tessary::TJournal> journal);
     tessary::TJournal* journal() const { return m_journal.get(); }
-    // Samples left by a run that ended without saving: offers to restore them into the
-    // table (values only; nothing is sent to the rig). True when rows were restored.
+    // Samples left by a run that ended without saving (a journal beside this one whose
+    // instance has gone): offers to restore them into the table (values only; nothing is
+    // sent to the rig). True when rows were restored.
     bool RestoreJournal();
+    // Makes the table what the journal describes: the file last saved or opened, its sheets
+    // as they were on screen, and the unsaved samples. Returns what could not be given back,
+    // one text each (an unreadable or changed file).
+    QStringList RestoreFromJournal(const tessary::JournalContents& contents);
     // The unsaved samples are deliberately dropped (exit without saving).
     void DiscardJournal();
 
@@ -131,13 +136,28 @@ private:
     void loadedWorkbook(wb::Workbook&& book, const QString& path, int type);
     void rewriteJournal();
     void journalRow(int sheet, int row);
+    void journalSheet(int sheet);
+    void journalFailed(const QString& error);
+    tessary::JournalEntry journalEntry(int sheet, int row) const;
+    tessary::JournalHead journalHead() const;
+    void fileOnDisk(const QString& path, int type);
+    void rowChanged(int sheet, int row);
 
     TF1Book m_run;
     wb::Workbook m_results;
     QTabWidget* m_tabs;
     std::vector<Page> m_pages;
     std::vector<bool> m_unsaved; // per sheet position
+    // Per sheet position: where it is in the file last saved or opened (0: added since) and
+    // the last row of it that file holds as shown; the journal needs only the rows after.
+    struct FileSheet {
+        int sheet = 0;
+        int rows = 0;
+    };
+    std::vector<FileSheet> m_fileSheets;
+    tessary::JournalBase m_fileOnDisk; // that file, as it was then
     std::unique_ptr<tessary::TJournal> m_journal;
+    bool m_journalWarned = false; // one warning until the journal works again
     std::unique_ptr<QPrinter> m_printer;
 };
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace tessary {
 
@@ -87,8 +88,11 @@ void TKwSource::RegisterParent(QWidget* DisplayParent, const TDataSource_Definit
     Display_Box->setFocusPolicy(Qt::ClickFocus);
     Display_Box->setReadOnly(true);
     Display_Box->setToolTip(m_hint);
-    Display_Box->setGeometry(Source.FMimicData_X_Pos, Source.FMimicData_Y_Pos,
-                             Source.FMimic_Item_Width, Display_Box->sizeHint().height());
+    // A sheet may hold any position; QRect sums them as int.
+    Display_Box->setGeometry(std::clamp(Source.FMimicData_X_Pos, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                             std::clamp(Source.FMimicData_Y_Pos, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                             std::clamp(Source.FMimic_Item_Width, 0, QWIDGETSIZE_MAX),
+                             Display_Box->sizeHint().height());
     Display_Box->show();
 }
 

@@ -1,6 +1,7 @@
 #include "app/core/cmdline.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@ TEST_F(CommandLineTest, AcceptedCommandLines) {
     } cases[] = {
         {{}, -1, -1, false, false, 0, 0, 0},
         {{QStringLiteral("|COMm=5|COMs=6")}, 5, 6, false, false, 0, 0, 0},
+        {{QStringLiteral("|COMm=-1|COMs=-1")}, -1, -1, false, false, 0, 0, 0}, // none given
         {{QStringLiteral("|COMm=5"), QStringLiteral("--rig"), QStringLiteral("$RIG"),
           QStringLiteral("--simulate")},
          5,
@@ -114,8 +116,23 @@ TEST_F(CommandLineTest, RejectedCommandLinesGiveUsageAndExitCode2) {
          "\"ten\""},
         {{QStringLiteral("--record"), QStringLiteral("10")}, "--record needs --out"},
         {{QStringLiteral("--interval"), QStringLiteral("100")}, "only with --record"},
+        {{QStringLiteral("--out"), QStringLiteral("x.vts")}, "only with --record N or --recover"},
+        {{QStringLiteral("--recover")}, "--recover needs --out"},
+        {{QStringLiteral("--recover"), QStringLiteral("--record"), QStringLiteral("2"),
+          QStringLiteral("--out"), QStringLiteral("x.vts")},
+         "cannot be used together"},
+        {{QStringLiteral("--recover=yes"), QStringLiteral("--out"), QStringLiteral("x.vts")},
+         "Unknown option"},
         {{QStringLiteral("--exercise"), QStringLiteral("-1")}, "whole number of 1 or more"},
         {{QStringLiteral("|COMm=5"), QStringLiteral("|COMs=6")}, "Unexpected argument"},
+        // Port typos once left the link unused without a word.
+        {{QStringLiteral("|COMm=abc")}, "COMm needs a port number"},
+        {{QStringLiteral("|COMm=0")}, "COMm needs a port number"},
+        {{QStringLiteral("|COMs=-5")}, "COMs needs a port number"},
+        {{QStringLiteral("|COMm=")}, "COMm needs a port number"},
+        {{QStringLiteral("=0")}, "is not understood"},
+        {{QStringLiteral("|COMm:5")}, "is not understood"},
+        {{QStringLiteral("|comm=5")}, "is not understood"},
         {{QStringLiteral("--simulate=yes")}, "Unknown option"},
     };
     for (const auto& c : cases) {
@@ -127,6 +144,16 @@ TEST_F(CommandLineTest, RejectedCommandLinesGiveUsageAndExitCode2) {
             << r.error->message.toStdString();
         EXPECT_TRUE(r.error->message.contains(QStringLiteral("Usage: tessary")));
     }
+}
+
+TEST_F(CommandLineTest, RecoverWritesToTheOutputFile) {
+    const CommandLineResult r =
+        parse({QStringLiteral("--rig"), QStringLiteral("$RIG"), QStringLiteral("--recover"),
+               QStringLiteral("--out"), QStringLiteral("back.vts")});
+    ASSERT_TRUE(r.commandLine) << r.error->message.toStdString();
+    EXPECT_TRUE(r.commandLine->recover);
+    EXPECT_EQ(r.commandLine->recordSamples, 0);
+    EXPECT_EQ(r.commandLine->outFile, QFileInfo(QStringLiteral("back.vts")).absoluteFilePath());
 }
 
 TEST_F(CommandLineTest, HelpPrintsUsageAndExitsWithZero) {

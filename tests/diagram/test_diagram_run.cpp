@@ -4,6 +4,7 @@
 // recording command as a process.
 
 #include "diagram/results.h"
+#include "logging/journal.h"
 #include "logging/kwlogger.h"
 #include "logging/table.h"
 #include "manual_clock.h"
@@ -18,6 +19,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -27,8 +31,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace tessary {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 const QString kRig = QStringLiteral(TESSARY_BINARY_DIR "/rigs/heatex");
 const QString kProgram = QStringLiteral(TESSARY_BINARY_DIR "/bin/tessary");
@@ -248,6 +256,122 @@ TEST(HeadlessRecording, BadRigFolderFailsWithOneLine) {
     EXPECT_FALSE(err.isEmpty());
     EXPECT_FALSE(err.contains(u'\n')) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("x.vts"))));
+}
+
+// The user's folders (settings, journals) inside the test's own folder.
+QProcessEnvironment privateFolders(const QTemporaryDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    return env;
+}
+
+QString journalFolder(const QTemporaryDir& dir) {
+    return dir.filePath(QStringLiteral("data/tessary/journal/heatex"));
+}
+
+// Runs tessary to its end; its stderr, trimmed.
+QString runToEnd(QProcess& p, const QTemporaryDir& dir, const QStringList& args) {
+    p.setProcessEnvironment(privateFolders(dir));
+    p.start(kProgram, args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+}
+
+TEST(HeadlessRecording, MissingOutputFolderFailsBeforeTheFirstSample) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("missing"));
+    QProcess p;
+    // A thousand samples a second apart: only a check at the start ends this in time.
+    const QString err =
+        runToEnd(p, dir,
+                 {QStringLiteral("--rig"), kRig, QStringLiteral("--simulate"),
+                  QStringLiteral("--record"), QStringLiteral("1000"), QStringLiteral("--interval"),
+                  QStringLiteral("1000"), QStringLiteral("--out"), folder + u"/rec.vts"});
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(err, u"tessary: The folder "_s + folder + u" for the results does not exist"_s);
+    EXPECT_TRUE(QDir(journalFolder(dir)).entryList({u"*.journal"_s}, QDir::Files).isEmpty());
+}
+
+void copyFolder(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+        ASSERT_TRUE(QFile::copy(file, target)) << target.toStdString();
+    }
+}
+
+// A capture type no mode belongs to once left the recording waiting for ever.
+TEST(HeadlessRecording, UnknownCaptureTypeIsRefusedWithItsPlace) {
+    QTemporaryDir dir;
+    const QString rig = dir.filePath(u"heatex"_s);
+    copyFolder(kRig, rig);
+    const QString general = rig + u"/config/general.vts"_s;
+    wb::Workbook book;
+    ASSERT_TRUE(wb::readWorkbook(general, book).ok);
+    wb::Sheet& sheet = book.sheet(1);
+    int row = 1;
+    while (row < 100 && sheet.text(row, 1) != u"Counter-current flow"_s)
+        ++row;
+    ASSERT_LT(row, 100);
+    sheet.setNumber(row, 3, 7);
+    ASSERT_TRUE(wb::writeWorkbook(book, general, wb::FileType::Vts3, nullptr));
+
+    QProcess p;
+    const QString err = runToEnd(p, dir,
+                                 {u"--rig"_s, rig, u"--simulate"_s, u"--exercise"_s, u"1"_s,
+                                  u"--record"_s, u"3"_s, u"--out"_s, dir.filePath(u"x.vts"_s)});
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(
+        u"tessary: The capture type 7 in row %1, column C of general.vts"_s.arg(row)))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(u'\n')) << err.toStdString();
+}
+
+// kill -9 half-way: the journal keeps every sample taken, and --recover writes them.
+TEST(HeadlessRecording, KilledRunIsRecovered) {
+    QTemporaryDir dir;
+    QProcess run;
+    run.setProcessEnvironment(privateFolders(dir));
+    run.start(kProgram, {u"--rig"_s, kRig, u"--simulate"_s, u"--record"_s, u"100000"_s,
+                         u"--interval"_s, u"20"_s, u"--out"_s, dir.filePath(u"never.vts"_s)});
+    ASSERT_TRUE(run.waitForStarted());
+    std::size_t journaled = 0;
+    const QDeadlineTimer deadline(120000);
+    while (journaled < 5 && run.state() == QProcess::Running && !deadline.hasExpired()) {
+        run.waitForFinished(50);
+        for (const QFileInfo& f :
+             QDir(journalFolder(dir)).entryInfoList({u"*.journal"_s}, QDir::Files))
+            journaled = TJournal::read(f.absoluteFilePath()).entries.size();
+    }
+    ASSERT_GE(journaled, 5u) << run.readAllStandardError().toStdString();
+    ::kill(pid_t(run.processId()), SIGKILL);
+    ASSERT_TRUE(run.waitForFinished());
+    const std::size_t taken = TJournal::read(QDir(journalFolder(dir))
+                                                 .entryInfoList({u"*.journal"_s}, QDir::Files)
+                                                 .value(0)
+                                                 .filePath())
+                                  .entries.size();
+
+    const QString back = dir.filePath(u"back.vts"_s);
+    QProcess recover;
+    QString err = runToEnd(recover, dir, {u"--rig"_s, kRig, u"--recover"_s, u"--out"_s, back});
+    ASSERT_EQ(recover.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    wb::Workbook book;
+    ASSERT_TRUE(wb::readWorkbook(back, book).ok);
+    const wb::Sheet& sheet = book.sheet(1);
+    EXPECT_EQ(sheet.lastRow(), int(taken) + 1);
+    EXPECT_EQ(sheet.text(int(taken) + 1, 1), QString::number(taken));
+    EXPECT_GT(sheet.number(2, kHotInlet), 1.0);
+
+    // Recovered once: nothing is left.
+    QProcess again;
+    err = runToEnd(again, dir, {u"--rig"_s, kRig, u"--recover"_s, u"--out"_s, back});
+    EXPECT_EQ(again.exitCode(), 1);
+    EXPECT_EQ(err, u"tessary: No interrupted run of heatex left samples to recover"_s);
 }
 
 } // namespace

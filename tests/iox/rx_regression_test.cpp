@@ -10,6 +10,8 @@
 namespace tessary::test {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 QByteArray reply(const QByteArray& payload, int type) {
     return payload + char(type) + '\r';
 }
@@ -85,6 +87,23 @@ TEST_F(RxRegression, AnAnswerWithARecordTooFewOrTooManyLeavesTheNextAnswerIntact
             EXPECT_EQ(receive(c.damaged + cycle(100, 16), piece).join(u'\n').toStdString(),
                       expected.join(u'\n').toStdString());
         }
+    }
+}
+
+// Line noise in front of a record once vanished from the clean text and left its printable
+// bytes glued to the record: "\xF0" "7" + "3" read as 73. Such a record is marked as noise,
+// in whole reads and byte by byte; the records around it are untouched.
+TEST_F(RxRegression, ARecordWithNoiseBytesIsMarkedAndKeepsItsPlace) {
+    QByteArray noisy = cycle(0, 16);
+    noisy.insert(noisy.indexOf("\r3\x86\r") + 1, "\xF0"
+                                                 "7");
+    QString expected = recordsLine(0);
+    expected.replace(u" 3 "_s, u" ?73 "_s);
+    for (const qsizetype piece : {qsizetype(1), qsizetype(64)}) {
+        SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+        const QStringList lines = receive(noisy, piece);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.front().toStdString(), expected.toStdString());
     }
 }
 

@@ -129,6 +129,50 @@ TEST(VcomCommands, ApparatusIdentityFromInputs) {
     EXPECT_EQ(captureIDDisplayText(TCaptureID::QH20C), QStringLiteral("QH20C"));
 }
 
+// ---- Analogue records ----
+
+struct RecordCase {
+    const char* name;
+    QString record;
+    std::optional<int> reading;
+};
+
+class AnalogueRecord : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(AnalogueRecord, ReadsOnlyWhatTheCardWrites) {
+    EXPECT_EQ(analogueReading(GetParam().record), GetParam().reading);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vcom, AnalogueRecord,
+    ::testing::Values(RecordCase{"Zero", u"0"_s, 0}, RecordCase{"Positive", u"412"_s, 412},
+                      RecordCase{"Negative", u"-1200"_s, -1200}, RecordCase{"PlusSign", u"+7"_s, 7},
+                      RecordCase{"Highest", u"2047"_s, 2047},
+                      RecordCase{"Lowest", u"-2048"_s, -2048},
+                      RecordCase{"AboveRange", u"2048"_s, std::nullopt},
+                      RecordCase{"BelowRange", u"-2049"_s, std::nullopt},
+                      RecordCase{"NoiseDigitInFront", u"71200"_s, std::nullopt},
+                      RecordCase{"LeadingZero", u"0412"_s, std::nullopt},
+                      RecordCase{"Empty", QString(), std::nullopt},
+                      RecordCase{"SignAlone", u"-"_s, std::nullopt},
+                      RecordCase{"Letters", u"4a12"_s, std::nullopt},
+                      RecordCase{"TwoRunTogether", u"12-34"_s, std::nullopt},
+                      RecordCase{"TwoWithComma", u"5,412"_s, std::nullopt},
+                      RecordCase{"ConsumedMarker", u"*"_s, std::nullopt},
+                      RecordCase{"NoiseMarker", u"?412"_s, std::nullopt},
+                      RecordCase{"Space", u" 412"_s, std::nullopt}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(AnalogueLine, EveryRecordKeepsItsInput) {
+    // Record 1 is noise, record 2 empty (a reply without payload), record 3 two numbers
+    // with a comma: none of them moves a later reading to another input.
+    const std::vector<std::optional<int>> readings = analogueReadings(u" 100 7x  5,6 -20"_s);
+    EXPECT_EQ(readings, (std::vector<std::optional<int>>{100, std::nullopt, std::nullopt,
+                                                         std::nullopt, -20}));
+    EXPECT_TRUE(analogueReadings(QString()).empty());
+    EXPECT_EQ(analogueReadings(u" 3"_s), (std::vector<std::optional<int>>{3}));
+}
+
 struct SplitCase {
     const char* name;
     QString line;

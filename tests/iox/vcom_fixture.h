@@ -70,6 +70,7 @@ protected:
             iox->setUserClickedForComms([this] { return userClicked; });
             QObject::connect(iox.get(), &TKwIOX::hsDataRetrieved,
                              [this](int samples) { retrievedSamples.push_back(samples); });
+            QObject::connect(iox.get(), &TKwIOX::vComStatusRefresh, [this] { ++statusRefreshes; });
             QObject::connect(iox.get(), &TKwIOX::setVComStatusMsg,
                              [this](const QString& text) { statusText = text; });
         }
@@ -105,6 +106,7 @@ protected:
     QObject listener;
     std::vector<QString> out, in;
     std::vector<int> retrievedSamples; // of every hsDataRetrieved
+    int statusRefreshes = 0;           // vComStatusRefresh raised
     std::vector<int> pauses;
     QString statusText;
     bool userClicked = false;

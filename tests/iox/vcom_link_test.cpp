@@ -55,6 +55,100 @@ TEST_F(VcomTest, MasterIsIdentifiedActivatedAndRead) {
     EXPECT_EQ(iox->DigitalInputs[5], 1);
 }
 
+// Line noise once read as 0 or as two numbers run together, and a comma in a record moved
+// every later reading to the next input. A record that is not a reading is dropped: its
+// input keeps the last value for the cycle, the others read as sent.
+TEST_F(VcomTest, GarbledRecordsKeepTheirInputsLastValue) {
+    for (int channel = 0; channel < 5; ++channel)
+        device().RegisterChannel(channel, 0);
+    connectMaster(Iox5Master);
+    std::vector<int> values{100, 200, 300, 400, 500};
+    values.resize(16, 9);
+    master.send(records(values));
+    ASSERT_FALSE(waitForInStarting(u"ms134 100"_s).isEmpty());
+    const QByteArray cycle = reply("\x01"
+                                   "5150",
+                                   0x86)            // noise in front of a record
+                             + reply("5,250", 0x86) // two numbers
+                             + reply({}, 0x86)      // no payload at all
+                             + reply("45-0", 0x86)  // run together
+                             + reply("550", 0x86) + records(std::vector<int>(11, 9));
+    const std::size_t from = in.size();
+    master.send(cycle);
+    ASSERT_FALSE(waitForInStarting(u"ms134"_s, from).isEmpty());
+    EXPECT_EQ(std::vector<int>(iox->MainChannelValue.begin(), iox->MainChannelValue.begin() + 5),
+              (std::vector<int>{100, 200, 300, 400, 550}));
+    EXPECT_EQ(iox->AnalogueRecordsDropped, 4);
+}
+
+// Samples may be taken only while the readings come in: not from a card activated but not
+// yet read, nor once its reads go unanswered or its port is lost.
+TEST_F(VcomTest, ReadingsCountAsDeliveredOnlyWhileTheCardAnswers) {
+    device().RegisterChannel(0, 0);
+    EXPECT_FALSE(device().deliveringReadings()); // no legacy card either
+    connectMaster(Iox5Master);
+    EXPECT_FALSE(iox->deliveringReadings());
+    const auto answerOneRead = [this] {
+        const qint64 before = iox->readingsReceived();
+        master.send(records(std::vector<int>(16, 5)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return iox->readingsReceived() > before; }, WaitMs));
+    };
+    iox->SampleNow();
+    answerOneRead();
+    EXPECT_TRUE(iox->deliveringReadings());
+    for (int read = 1; read <= TKwIOX::MaxReadsUnanswered; ++read) {
+        iox->SampleNow();
+        EXPECT_TRUE(iox->deliveringReadings()) << read; // a reply may be on its way
+    }
+    iox->SampleNow();
+    EXPECT_FALSE(iox->deliveringReadings());
+    EXPECT_EQ(iox->notDeliveringReason(), iox::NoReadingsSilent);
+    answerOneRead();
+    EXPECT_TRUE(iox->deliveringReadings());
+
+    master.closeMaster();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            iox->SampleNow();
+            return !iox->vComPortOpen();
+        },
+        WaitMs));
+    EXPECT_FALSE(iox->deliveringReadings());
+    EXPECT_EQ(iox->notDeliveringReason(), iox::NoReadingsClosed);
+}
+
+// A port that opens is no connection: without an identification the status says that no
+// card answers there, and nothing counts as a reading.
+TEST_F(VcomTest, PortWhereNoCardAnswersIsNotConnected) {
+    device().setPreAssignedPorts(MasterCom, -1);
+    device().switchIOtoIOXVComMaster();
+    ASSERT_EQ(written(master, "COR\r"), QByteArray("COR\r"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return statusText == iox::noCardStatus(MasterCom); }, WaitMs));
+    EXPECT_FALSE(iox->vcomIOActive());
+    EXPECT_FALSE(iox->deliveringReadings());
+    EXPECT_EQ(iox->notDeliveringReason(), iox::noCardReason(MasterCom));
+    EXPECT_EQ(statusRefreshes, 1);
+}
+
+// The card starts from its reset values: on activation it gets every output as the
+// program last set it, also what was set before the link existed.
+TEST_F(VcomTest, ActivationSendsEveryOutputsCurrentState) {
+    device().SetAnalogueValue(0, 700);
+    device().SetAnalogueValue(3, -20);
+    device().SetDigitalOutputValue(4, 1);
+    device().setPreAssignedPorts(MasterCom, -1);
+    device().switchIOtoIOXVComMaster();
+    iox->SetDigitalOutputValue(1, 1); // while connecting
+    ASSERT_EQ(written(master, "COR\r"), QByteArray("COR\r"));
+    master.send(reply(Iox5Master, 0x9D));
+    ASSERT_EQ(writtenLater(master, "IM2\r"), QByteArray("IM2\r"));
+    master.send(reply("2", 0x97));
+    const QByteArray expected = "O0+700\rO3-20\rDO18\r";
+    EXPECT_EQ(writtenLater(master, expected), expected);
+    EXPECT_TRUE(drain(master).isEmpty());
+}
+
 TEST_F(VcomTest, ProgramEndSendsOutputsToTheirExitValues) {
     device().DigitalExitValues[1] = 1;
     connectMaster(Iox5Master);
@@ -63,9 +157,10 @@ TEST_F(VcomTest, ProgramEndSendsOutputsToTheirExitValues) {
     drain(master);
     pauses.clear();
     iox->CloseProcessing();
-    // Line by line: line 4 (on) goes off in the fifth command, line 1 stays on.
-    const QByteArray expected =
-        "O00\rO10\rO20\rO30\r" + QByteArray("DO18\r").repeated(4) + QByteArray("DO2\r").repeated(4);
+    // Line by line: line 1 goes on in the second command (activation sent the lines as they
+    // were, all off), line 4 (on) goes off in the fifth.
+    const QByteArray expected = "O00\rO10\rO20\rO30\rDO16\r" + QByteArray("DO18\r").repeated(3) +
+                                QByteArray("DO2\r").repeated(4);
     EXPECT_EQ(written(master, expected), expected);
     EXPECT_EQ(pauses, std::vector<int>(12, 5));
     EXPECT_TRUE(messages->recorded.empty());

@@ -7,7 +7,9 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <array>
 #include <csignal>
+#include <cstdlib>
 
 namespace tessary::test {
 namespace {
@@ -100,6 +102,38 @@ TEST_F(VcomSimTest, MasterAndSlaveAreIdentifiedReadAndDriven) {
     EXPECT_TRUE(messages->recorded.empty()) << messages->texts().join(u'|').toStdString();
 }
 
+// Random bytes in front of replies once turned into readings: read as 0, or glued to the
+// record ("7" + "412"). A record that does not read as the card writes it is dropped, so
+// every input stays near its steady value however noisy the line.
+TEST_F(VcomSimTest, LineNoiseNeverBecomesAReading) {
+    startSim({u"--model"_s, u"IOX7"_s, u"--garbage"_s, u"0.1"_s, u"--seed"_s, u"3"_s});
+    config.FisIOX7mode = true;
+    constexpr int Inputs = 8;
+    for (int channel = 0; channel < Inputs; ++channel)
+        device().RegisterChannel(channel, 0);
+    device().setPreAssignedPorts(MasterCom, -1);
+    device().switchIOtoIOXVComMaster();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return iox->vcomIOActive(); }, WaitMs));
+    std::vector<std::array<qint16, Inputs>> cycles;
+    for (int cycle = 0; cycle < 60; ++cycle) {
+        ASSERT_FALSE(readCycle().isEmpty());
+        if (cycle < 3)
+            continue; // until every input has had a reading (a dropped one leaves it at 0)
+        std::array<qint16, Inputs> values{};
+        std::copy_n(iox->MainChannelValue.begin(), Inputs, values.begin());
+        cycles.push_back(values);
+    }
+    EXPECT_GT(iox->AnalogueRecordsDropped, 0); // the noise did reach records
+    // Sensor noise is under a count; a garbled reading is off by tens to thousands.
+    constexpr int Band = 12;
+    for (std::size_t i = 1; i < cycles.size(); ++i) {
+        for (int input = 0; input < Inputs; ++input)
+            EXPECT_LE(std::abs(cycles[i][std::size_t(input)] - cycles[i - 1][std::size_t(input)]),
+                      Band)
+                << "input " << input << ", cycle " << i;
+    }
+}
+
 TEST_F(VcomSimTest, RememberedPortsAreUsedBeforeTheStartParameters) {
     startSim({u"--model"_s, u"IOX5"_s});
     config.Reg->writeInteger(u"lastcom_m"_s, MasterCom);
@@ -134,6 +168,10 @@ TEST_F(VcomSimTest, UnplugIsReportedAndTheUserReconnects) {
     device().switchIOtoIOXVComMaster();
     ASSERT_TRUE(QTest::qWaitFor([this] { return iox->vcomIOActive(); }, WaitMs));
     ASSERT_FALSE(readCycle().isEmpty());
+    iox->SetAnalogueValue(0, 1000.5);
+    iox->SetDigitalOutputValue(3, 1);
+    ASSERT_TRUE(waitForIn(u"ms128+1000"_s));
+    ASSERT_TRUE(waitForIn(u"ms1328"_s));
 
     signalSim(SIGUSR1);
     ASSERT_TRUE(waitForLine("unplugged"));
@@ -152,6 +190,7 @@ TEST_F(VcomSimTest, UnplugIsReportedAndTheUserReconnects) {
     // The connect button: no port given any more, so the user picks it.
     userClicked = true;
     setPortPrompt([](const QList<int>&) { return MasterCom; });
+    const std::size_t beforeReconnection = in.size();
     iox->switchIOtoIOXVComMaster();
     ASSERT_TRUE(iox->vComPortOpen());
     EXPECT_EQ(iox->vcomPortMaster(), MasterCom); // the card kept its role
@@ -159,6 +198,9 @@ TEST_F(VcomSimTest, UnplugIsReportedAndTheUserReconnects) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return iox->vcomIOActive(); }, WaitMs));
     EXPECT_FALSE(readCycle().isEmpty());
     EXPECT_EQ(statusText, u"IOX: vCOM(5)m"_s);
+    // The card came back with its outputs reset; it drives them as set again.
+    EXPECT_EQ(waitForInStarting(u"ms128"_s, beforeReconnection), u"ms128+1000"_s);
+    EXPECT_EQ(waitForInStarting(u"ms132"_s, beforeReconnection), u"ms1328"_s);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The graph window over an in-memory table (offscreen): curves, titles, the time axis,
 // captures in milliseconds, live points, printing and export.
 
+#include "failing_disk.h"
 #include "graph_fixture.h"
 #include "logging/graph.h"
 #include "scripted_messages.h"
@@ -275,6 +276,26 @@ TEST_F(GraphTest, PrintsToPdfAndExportsPngAndSvg) {
     EXPECT_TRUE(text.startsWith("<?xml") || text.startsWith("<svg"));
     EXPECT_TRUE(text.contains("</svg>"));
     EXPECT_TRUE(messages->recorded.empty());
+}
+
+TEST_F(GraphTest, ExportOnAFullDiskKeepsTheEarlierImage) {
+    fill(1, 5);
+    start(columnsFrom({"XD", "YD"}));
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("graph.png"));
+    ASSERT_TRUE(graph.ExportImage(png));
+    QFile file(png);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QString reason;
+    {
+        tessary::test::ScopedFailingDisk full(tessary::test::FailingDisk::Fault::Full, 64);
+        EXPECT_FALSE(graph.ExportImage(png, &reason));
+    }
+    EXPECT_TRUE(reason.contains(QStringLiteral("No space left on device"))) << reason.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 TEST_F(GraphTest, FailedExportNamesTheFileAndLeavesNothing) {

@@ -113,6 +113,59 @@ TEST_F(Logger, CaptureTypeGivesStartState) {
     }
 }
 
+// A capture type no mode belongs to (an exercise row says 7) once left the panel in the
+// demonstration's state with no interval, and a recording never sampled.
+class UnknownCaptureType : public Logger, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnknownCaptureType, SamplesContinuouslyAndSaysWhereItCameFrom) {
+    config.General_Spreadsheet = QStringLiteral("/rig/config/General.vts");
+    config.Expt_Count_Row = 15;
+    config.Experiment_Index = 2;
+    start(GetParam());
+    EXPECT_EQ(logger.Programmed_Sample_Mode, PSS_FreeRun);
+    EXPECT_EQ(logger.Current_Sample_State, RSS_Idle);
+    EXPECT_EQ(logger.Sample_Interval, 2000);
+    ASSERT_EQ(said->recorded.size(), 1u);
+    EXPECT_EQ(said->recorded[0].kind, MessageKind::Warning);
+    EXPECT_TRUE(said->recorded[0].text.contains(
+        QStringLiteral("capture type %1 in row 17, column C of General.vts (exercise 2)")
+            .arg(GetParam())))
+        << said->recorded[0].text.toStdString();
+    logger.SampleNow();
+    logger.Tick();
+    ticks(4, 2000);
+    EXPECT_EQ(table.rows.size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, UnknownCaptureType, ::testing::Values(-1, 4, 7, 2147483647));
+
+// A device that delivers no readings (here: no card at all) once had its zeros sampled.
+// Sampling is held, in every mode, and the status says why.
+TEST_F(Logger, NoReadingsHoldSampling) {
+    config.Using_IOX = true;
+    for (const int captureType : {0, 1}) {
+        RecordingHost h;
+        TKwLoggerPanel panel(config, &h);
+        config.fData_Capture_Type = captureType;
+        panel.Initialise(list, &device, false);
+        std::vector<bool> held;
+        QObject::connect(&panel, &TKwLoggerPanel::samplingHeldChanged,
+                         [&held](bool on) { held.push_back(on); });
+        int samples = 0;
+        QObject::connect(&panel, &TKwLoggerPanel::sampleTaken, [&samples] { ++samples; });
+        panel.SampleNow(); // GO, or one manual sample
+        for (int i = 0; i < 5; ++i) {
+            clock->advance(1000);
+            panel.Tick();
+        }
+        EXPECT_EQ(samples, 0) << captureType;
+        EXPECT_TRUE(panel.SamplingHeld);
+        EXPECT_EQ(held, std::vector<bool>{true});
+        EXPECT_EQ(h.status, QStringLiteral("Sampling held: no interface card is open. It goes on "
+                                           "when readings come in again."));
+    }
+}
+
 TEST_F(Logger, FixedDurationRunStopsAfterMaxCount) {
     start(0);
     logger.ApplyConfiguration(false, false, 2000, 60);

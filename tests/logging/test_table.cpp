@@ -1,10 +1,13 @@
 // Results table: growth, WriteRow, unsaved flags, deleting, files, journal restore, view.
+#include "failing_disk.h"
 #include "logging/journal.h"
 #include "logging/resultsmodel.h"
 #include "logging/table.h"
 #include "scripted_messages.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -55,6 +58,15 @@ protected:
         table->WriteRow(table->RunBook().book(), n, 2);
     }
     wb::Sheet& newest() { return table->results().sheet(table->GetSheetCount()); }
+    QString journals() const { return dir.filePath(QStringLiteral("journal/rig")); }
+    // The program ends without saving and starts again on the same rig: a new table with a
+    // journal of its own.
+    void restart() {
+        table.reset();
+        table = std::make_unique<TTableForm>();
+        ASSERT_TRUE(table->Initialise(runPath));
+        table->setJournal(tessary::TJournal::create(journals()));
+    }
 
     int argc = 1;
     char arg0[8] = "test";
@@ -207,16 +219,13 @@ TEST_F(TableTest, FailedSaveAndOpenLeaveTableAndFileAlone) {
 }
 
 TEST_F(TableTest, JournalRestoresUnsavedRowsAfterACrash) {
-    const QString path = dir.filePath(QStringLiteral("journal/rig.journal"));
-    table->setJournal(std::make_unique<tessary::TJournal>(path));
+    table->setJournal(tessary::TJournal::create(journals()));
+    const QString path = table->journal()->path();
     table->AddSheet();
     sample(1, 0.1 + 0.2);
     sample(2, 1.0 / 3.0);
-    table.release(); // a crash: nothing closes or saves
+    restart(); // the program is gone: nothing closed or saved the table
 
-    table = std::make_unique<TTableForm>();
-    ASSERT_TRUE(table->Initialise(runPath));
-    table->setJournal(std::make_unique<tessary::TJournal>(path));
     msgs->answers.push_back(MessageAnswer::Yes);
     ASSERT_TRUE(table->RestoreJournal());
     ASSERT_EQ(table->GetSheetCount(), 2);
@@ -224,11 +233,234 @@ TEST_F(TableTest, JournalRestoresUnsavedRowsAfterACrash) {
     EXPECT_EQ(newest().number(3, 2), 1.0 / 3.0);
     EXPECT_EQ(newest().number(3, 3), 2.0 / 3.0);
     EXPECT_TRUE(table->SheetUnsaved(2));
+    EXPECT_FALSE(QFile::exists(path)); // taken over by this instance's journal
 
     // Saving removes the journal.
     msgs->fileAnswers.push_back(FileDialogResult{true, dir.filePath(QStringLiteral("r.vts")), 4});
     ASSERT_TRUE(table->SaveAs());
-    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(table->journal()->exists());
+}
+
+// The samples after a save come back after the saved ones, in the saved file's table, and a
+// save over that file then holds all of them.
+TEST_F(TableTest, RestoreStartsFromTheLastSavedFile) {
+    table->setJournal(tessary::TJournal::create(journals()));
+    for (int n = 1; n <= 17; ++n)
+        sample(n, n * 0.5);
+    const QString run1 = dir.filePath(QStringLiteral("run1.vts"));
+    msgs->fileAnswers.push_back(FileDialogResult{true, run1, 4});
+    ASSERT_TRUE(table->SaveAs());
+    for (int n = 18; n <= 20; ++n)
+        sample(n, n * 0.5);
+    restart();
+
+    msgs->answers.push_back(MessageAnswer::Yes);
+    ASSERT_TRUE(table->RestoreJournal());
+    EXPECT_TRUE(msgs->texts().last().contains(QStringLiteral("3 results samples")))
+        << msgs->texts().join(u'|').toStdString();
+    ASSERT_EQ(table->GetSheetCount(), 1);
+    for (int n = 1; n <= 20; ++n)
+        EXPECT_EQ(newest().number(n + 1, 2), n * 0.5) << n;
+    EXPECT_EQ(table->current_filename, run1);
+    EXPECT_TRUE(table->SheetUnsaved(1));
+
+    ASSERT_TRUE(table->Save());
+    wb::Workbook saved;
+    ASSERT_TRUE(wb::readWorkbook(run1, saved).ok);
+    EXPECT_EQ(saved.sheet(1).number(18, 2), 8.5);
+    EXPECT_EQ(saved.sheet(1).number(21, 2), 10.0);
+}
+
+// Sheets deleted, added and renamed after the save are given back as they were on screen:
+// the samples never land on a sheet of the file that only moved up.
+TEST_F(TableTest, RestoreFollowsTheSheetsOnScreen) {
+    table->setJournal(tessary::TJournal::create(journals()));
+    sample(1, 1);
+    table->AddSheet();
+    sample(1, 2);
+    msgs->fileAnswers.push_back(FileDialogResult{true, dir.filePath(QStringLiteral("two.vts")), 4});
+    ASSERT_TRUE(table->SaveAs());
+    table->AddSheet(); // Run 3
+    sample(1, 3);
+    table->ShowSheet(1);
+    ASSERT_TRUE(table->DeleteSheet()); // Run 1 was saved: no question
+    table->ShowSheet(2);
+    msgs->textAnswers.push_back(QStringLiteral("Cooling"));
+    ASSERT_TRUE(table->ChangeSheetName());
+    sample(2, 4);
+    restart();
+
+    msgs->answers.push_back(MessageAnswer::Yes);
+    ASSERT_TRUE(table->RestoreJournal());
+    ASSERT_EQ(table->GetSheetCount(), 2);
+    EXPECT_EQ(table->results().sheet(1).name(), QStringLiteral("Run 2"));
+    EXPECT_EQ(table->results().sheet(1).number(2, 2), 2.0);
+    EXPECT_TRUE(table->results().sheet(1).value(3, 2).isEmpty());
+    EXPECT_FALSE(table->SheetUnsaved(1));
+    EXPECT_EQ(table->results().sheet(2).name(), QStringLiteral("Cooling"));
+    EXPECT_EQ(table->results().sheet(2).number(2, 2), 3.0);
+    EXPECT_EQ(table->results().sheet(2).number(3, 2), 4.0);
+    EXPECT_TRUE(table->SheetUnsaved(2));
+    EXPECT_EQ(table->RunNo, 3);
+}
+
+// A saved file that has gone or changed since is not the table's any more: the samples are
+// restored alone, with a word, and the next save asks for a name.
+TEST_F(TableTest, RestoreWithoutTheSavedFileSaysSoAndKeepsTheSamples) {
+    table->setJournal(tessary::TJournal::create(journals()));
+    sample(1, 1);
+    const QString run1 = dir.filePath(QStringLiteral("run1.vts"));
+    msgs->fileAnswers.push_back(FileDialogResult{true, run1, 4});
+    ASSERT_TRUE(table->SaveAs());
+    sample(2, 2);
+    restart();
+    ASSERT_TRUE(QFile::remove(run1));
+
+    msgs->answers.push_back(MessageAnswer::Yes);
+    ASSERT_TRUE(table->RestoreJournal());
+    EXPECT_TRUE(msgs->anyContains(run1 + QStringLiteral(" could not be read")))
+        << msgs->texts().join(u'|').toStdString();
+    EXPECT_EQ(newest().number(3, 2), 2.0);
+    EXPECT_TRUE(table->current_filename.isEmpty());
+}
+
+// Another running instance's samples are its own: they are neither offered nor removed.
+TEST_F(TableTest, AnotherInstancesLiveJournalIsLeftAlone) {
+    table->setJournal(tessary::TJournal::create(journals()));
+    sample(1, 1);
+    sample(2, 2);
+    TTableForm second;
+    ASSERT_TRUE(second.Initialise(runPath));
+    second.setJournal(tessary::TJournal::create(journals()));
+    ASSERT_NE(second.journal()->path(), table->journal()->path());
+    EXPECT_FALSE(second.RestoreJournal());
+    EXPECT_TRUE(msgs->recorded.empty()) << msgs->texts().join(u'|').toStdString();
+    EXPECT_EQ(tessary::TJournal::read(table->journal()->path()).entries.size(), 2u);
+}
+
+// Saving onto a full disk: the message names the file and the system's reason, the earlier
+// file and the journal stay, and the samples still count as unsaved.
+TEST_F(TableTest, SaveOnAFullDiskKeepsTheFileTheJournalAndTheFlags) {
+    table->setJournal(tessary::TJournal::create(journals()));
+    sample(1, 1);
+    const QString run1 = dir.filePath(QStringLiteral("run1.vts"));
+    msgs->fileAnswers.push_back(FileDialogResult{true, run1, 4});
+    ASSERT_TRUE(table->SaveAs());
+    QFile file(run1);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    for (int n = 2; n <= 60; ++n)
+        sample(n, n);
+    {
+        tessary::test::ScopedFailingDisk full(tessary::test::FailingDisk::Fault::Full, 100);
+        EXPECT_FALSE(table->Save());
+    }
+    ASSERT_EQ(msgs->recorded.size(), 1u);
+    EXPECT_EQ(msgs->recorded[0].kind, tessary::MessageKind::Error);
+    EXPECT_TRUE(msgs->recorded[0].text.contains(run1));
+    EXPECT_TRUE(msgs->recorded[0].text.contains(QStringLiteral("No space left on device")))
+        << msgs->recorded[0].text.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_TRUE(table->AnyUnsaved());
+    EXPECT_EQ(tessary::TJournal::read(table->journal()->path()).entries.size(), 59u);
+}
+
+// A journal that cannot be written warns once; once the disk takes data again the journal
+// is written anew and holds every unsaved sample.
+TEST_F(TableTest, JournalFailureWarnsOnceAndHeals) {
+    table->setJournal(tessary::TJournal::create(journals()));
+    sample(1, 1);
+    {
+        tessary::test::ScopedFailingDisk failing(tessary::test::FailingDisk::Fault::Sync);
+        sample(2, 2);
+        sample(3, 3);
+    }
+    ASSERT_EQ(msgs->recorded.size(), 1u);
+    EXPECT_EQ(msgs->recorded[0].kind, tessary::MessageKind::Warning);
+    EXPECT_TRUE(msgs->recorded[0].text.contains(QStringLiteral("Input/output error")));
+    sample(4, 4);
+    const auto contents = tessary::TJournal::read(table->journal()->path());
+    EXPECT_TRUE(contents.damaged.isEmpty()) << contents.damaged.join(u'|').toStdString();
+    ASSERT_EQ(contents.entries.size(), 4u);
+    EXPECT_EQ(contents.entries[2].cells[1], wb::Value::number(3));
+}
+
+namespace {
+
+struct DamageCase {
+    const char* name;
+    const char* line;
+};
+
+class JournalDamage : public TableTest, public ::testing::WithParamInterface<DamageCase> {};
+
+} // namespace
+
+// A damaged line never hangs or repeats: the good samples come back, the damage is named,
+// and the journal is kept aside so it is not offered again.
+TEST_P(JournalDamage, GoodSamplesComeBackAndTheJournalIsNotOfferedAgain) {
+    const QString folder = journals();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/20240301-090000-1.journal");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("tessary-journal 2\nR\t1\nH\t1\t0\tRun 1\nS\t1\t2\tn1\tn21.5\n");
+    f.write(GetParam().line);
+    f.write("\nS\t1\t3\tn2\tn22.5\n");
+    f.close();
+    table->setJournal(tessary::TJournal::create(folder));
+
+    msgs->answers.push_back(MessageAnswer::Yes);
+    ASSERT_TRUE(table->RestoreJournal());
+    EXPECT_EQ(newest().number(2, 2), 21.5);
+    EXPECT_EQ(newest().number(3, 2), 22.5);
+    EXPECT_EQ(table->GetSheetCount(), 1);
+    EXPECT_TRUE(msgs->anyContains(QStringLiteral("is damaged")))
+        << msgs->texts().join(u'|').toStdString();
+    EXPECT_TRUE(msgs->anyContains(QStringLiteral("line 5")));
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".damaged")));
+
+    // The next start offers the restored samples (this instance's journal) and nothing else.
+    restart();
+    msgs->recorded.clear();
+    msgs->answers.push_back(MessageAnswer::No);
+    EXPECT_FALSE(table->RestoreJournal());
+    ASSERT_EQ(msgs->recorded.size(), 1u) << msgs->texts().join(u'|').toStdString();
+    EXPECT_TRUE(msgs->recorded[0].text.contains(QStringLiteral(" 2 results samples")));
+    restart();
+    EXPECT_FALSE(table->RestoreJournal());
+    EXPECT_EQ(msgs->recorded.size(), 1u) << msgs->texts().join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, JournalDamage,
+                         ::testing::Values(DamageCase{"AbsurdSheet", "S\t2147483647\t2\tn1"},
+                                           DamageCase{"SheetPastTheTable", "S\t2\t2\tn1"},
+                                           DamageCase{"AbsurdRow", "S\t1\t99999999999\tn1"},
+                                           DamageCase{"RowPastTheLastRow", "S\t1\t1048577\tn1"},
+                                           DamageCase{"TitleRow", "S\t1\t1\tn1"},
+                                           DamageCase{"BrokenCell", "S\t1\t4\tx1"},
+                                           DamageCase{"AbsurdSheetPosition",
+                                                      "H\t4000000\t0\tRun 9"},
+                                           DamageCase{"AbsurdRunNumber", "R\t-5"},
+                                           DamageCase{"Garbage", "\x01\x02\xff"}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// A journal of the first format (one per rig, beside the folder) is still offered.
+TEST_F(TableTest, FirstFormatJournalIsRestored) {
+    const QString folder = journals();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    QFile f(folder + QStringLiteral(".journal"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("tessary-journal 1\nS\t2\t2\tn1\tn7.5\n");
+    f.close();
+    table->setJournal(tessary::TJournal::create(folder));
+    msgs->answers.push_back(MessageAnswer::Yes);
+    ASSERT_TRUE(table->RestoreJournal());
+    ASSERT_EQ(table->GetSheetCount(), 2);
+    EXPECT_EQ(newest().number(2, 2), 7.5);
+    EXPECT_FALSE(f.exists());
 }
 
 TEST_F(TableTest, PrintsToPdf) {

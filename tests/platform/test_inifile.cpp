@@ -1,3 +1,4 @@
+#include "failing_disk.h"
 #include "platform/services/inifile.h"
 
 #include <QFile>
@@ -57,6 +58,21 @@ TEST_F(IniFileTest, WritingKeepsOtherSectionsKeysAndComments) {
     EXPECT_EQ(again.readInteger(QStringLiteral("iox"), QStringLiteral("THREADSEL"), 0), 1);
     EXPECT_EQ(again.keys(QStringLiteral("Scope")),
               (QStringList{QStringLiteral("feature"), QStringLiteral("Trigger Mode")}));
+}
+
+TEST_F(IniFileTest, SavingOnAFullDiskKeepsTheFileAndSaysWhy) {
+    const QByteArray earlier = "[Scope]\nfeature=off\n";
+    IniFile ini(write(earlier));
+    ASSERT_TRUE(ini.load());
+    ini.writeString(QStringLiteral("Scope"), QStringLiteral("feature"), QStringLiteral("on"));
+    QString error;
+    {
+        tessary::test::ScopedFailingDisk full(tessary::test::FailingDisk::Fault::Full, 4);
+        EXPECT_FALSE(ini.save(&error));
+    }
+    EXPECT_EQ(contents(), earlier);
+    EXPECT_TRUE(error.contains(path())) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("No space left on device"))) << error.toStdString();
 }
 
 TEST_F(IniFileTest, TextIsWindows1252OnDisk) {

@@ -1,5 +1,6 @@
 // Workbook files: round trips, readers of each format, broken files, safe saving.
 
+#include "failing_disk.h"
 #include "platform/workbook/f1book.h"
 #include "platform/workbook/fileio.h"
 #include "platform/workbook/fileio_p.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace wb;
 using tessary::TF1Book;
@@ -338,6 +341,17 @@ TEST_F(FilesTest, TabTextRoundTripOfValues) {
     EXPECT_FALSE(back.sheet(1).isFormula(5, 3)); // text files hold values
 }
 
+// UTF-16 bytes, little- or big-endian.
+QByteArray utf16(const char16_t* text, bool littleEndian) {
+    QByteArray out;
+    for (const char16_t* p = text; *p; ++p) {
+        const char lo = char(*p & 0xFF), hi = char(*p >> 8);
+        out += littleEndian ? lo : hi;
+        out += littleEndian ? hi : lo;
+    }
+    return out;
+}
+
 TEST_F(FilesTest, TabTextEncodingsAndFields) {
     struct Case {
         QByteArray bytes;
@@ -360,6 +374,8 @@ TEST_F(FilesTest, TabTextEncodingsAndFields) {
         {"1e3\t 7 \tinf\t1,5", 1, 3, Value::text(QStringLiteral("inf"))},
         {"1e3\t 7 \tinf\t1,5", 1, 4, Value::text(QStringLiteral("1,5"))},
         {"a\n\nb", 3, 1, Value::text(QStringLiteral("b"))},
+        {utf16(u"\uFEFFx\t\u00b5s\r\n1.5\t2", true), 1, 2, Value::text(QStringLiteral("\u00b5s"))},
+        {utf16(u"\uFEFFx\t\u00b5s\r\n1.5\t2", false), 2, 1, Value::number(1.5)},
     };
     for (const Case& c : cases) {
         const QString file = path(QStringLiteral("in.txt"));
@@ -458,6 +474,42 @@ TEST(NumberText, ShortestRoundTrip) {
     EXPECT_EQ(fileio::numberText(-0.0), QStringLiteral("-0"));
 }
 
+std::string nestedIfs(int n) {
+    std::string f;
+    for (int i = 0; i < n; ++i)
+        f += "IF(A1,";
+    f += '7';
+    for (int i = 0; i < n; ++i)
+        f += ",0)";
+    return f;
+}
+
+std::string repeated(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// A flat OpenDocument spreadsheet with one cell holding `cellBody`.
+QByteArray fods(const std::string& cellBody, const std::string& before = {}) {
+    return QByteArray::fromStdString(
+        "<office:document office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
+        "<office:body><office:spreadsheet><table:table table:name=\"S\">" +
+        before + "<table:table-row><table:table-cell office:value-type=\"string\">" + cellBody +
+        "</table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>"
+        "</office:document>");
+}
+
+// An Excel 2003 XML workbook with one row holding `cells`.
+QByteArray xml2003(const std::string& cells, const std::string& rowAttrs = {}) {
+    return QByteArray::fromStdString(
+        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"S\">"
+        "<Table><Row" +
+        rowAttrs + ">" + cells + "</Row></Table></Worksheet></Workbook>");
+}
+
 QByteArray validXlsx() {
     Workbook book;
     book.sheet(1).setNumber(1, 1, 5);
@@ -511,6 +563,30 @@ TEST_F(FilesTest, BrokenFilesGiveAnErrorAndLeaveTheWorkbookAlone) {
          "<?xml version=\"1.0\"?><Workbook "
          "xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet>",
          "badxml.xls: XML error at line 1 of the workbook: "},
+        {"hugerow.xlsx",
+         xlsxWithSheet("<worksheet><sheetData><row r=\"99999999999\"><c><v>1</v></c></row>"
+                       "</sheetData></worksheet>"),
+         "hugerow.xlsx: bad row number \"99999999999\" at line 1 of xl/worksheets/sheet1.xml"},
+        {"pastend.xlsx",
+         xlsxWithSheet("<worksheet><sheetData><row r=\"1048576\"/><row><c><v>1</v></c></row>"
+                       "</sheetData></worksheet>"),
+         "pastend.xlsx: bad row number \"1048577\""},
+        {"deepif.xlsx",
+         xlsxWithSheet("<worksheet><sheetData><row><c r=\"B2\"><f>" + nestedIfs(65) +
+                       "</f><v>7</v></c></row></sheetData></worksheet>"),
+         "deepif.xlsx: cannot read the formula in Sheet1!B2 (More than 64 levels"},
+        {"longtext.xlsx",
+         xlsxWithSheet("<worksheet><sheetData><row><c r=\"A1\" t=\"inlineStr\"><is><t>" +
+                       std::string(32768, 'x') + "</t></is></c></row></sheetData></worksheet>"),
+         "longtext.xlsx: text longer than 32767 characters at line 1 of "
+         "xl/worksheets/sheet1.xml"},
+        {"spaces.fods", fods("<text:p>a" + repeated("<text:s text:c=\"1024\"/>", 32) + "</text:p>"),
+         "spaces.fods: text longer than 32767 characters at line 1 of content.xml"},
+        {"longtext.xls",
+         xml2003("<Cell><Data ss:Type=\"String\">" + std::string(32768, 'x') + "</Data></Cell>"),
+         "longtext.xls: text longer than 32767 characters at line 1 of the workbook"},
+        {"longtext.txt", QByteArray("a\t") + QByteArray(32768, 'x'),
+         "longtext.txt: the text in B1 is longer than 32767 characters"},
     };
     for (const auto& c : cases) {
         const QString file = path(QString::fromLatin1(c.name));
@@ -562,6 +638,38 @@ TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
         writeWorkbook(small, path(QStringLiteral("no/such/folder/x.vts")), FileType::Vts3, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("x.vts: "))) << error.toStdString();
 }
+
+// A disk that fills up during the save: every writer's file type reports it with the
+// system's reason and keeps the earlier file.
+class SaveOnAFullDisk : public ::testing::TestWithParam<FileType> {};
+
+TEST_P(SaveOnAFullDisk, ReportsTheReasonAndKeepsTheEarlierFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("run1.out"));
+    Workbook earlier;
+    earlier.sheet(1).setNumber(2, 1, 17);
+    ASSERT_TRUE(writeWorkbook(earlier, file, GetParam(), nullptr));
+    const QByteArray before = readAll(file);
+
+    Workbook more;
+    for (int r = 2; r <= 2000; ++r)
+        for (int c = 1; c <= 5; ++c)
+            more.sheet(1).setNumber(r, c, r * 1.1 + c / 3.0);
+    QString error;
+    {
+        tessary::test::ScopedFailingDisk full(tessary::test::FailingDisk::Fault::Full,
+                                              before.size());
+        EXPECT_FALSE(writeWorkbook(more, file, GetParam(), &error));
+    }
+    EXPECT_EQ(error, QStringLiteral("run1.out: cannot write the file: No space left on device"));
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("run1.out")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, SaveOnAFullDisk,
+                         ::testing::Values(FileType::Vts2, FileType::Xlsx, FileType::TabText,
+                                           FileType::Excel5));
 
 TEST_F(FilesTest, F1BookReadsAndWritesWithTypeCodes) {
     TF1Book f1;
@@ -653,6 +761,136 @@ TEST_F(FilesTest, SheetToolConvertsAndReportsErrors) {
     EXPECT_EQ(sheetTool({QStringLiteral("eval")}).exitCode, 2);
     EXPECT_EQ(sheetTool({QStringLiteral("convert"), in, path(QStringLiteral("x.pdf"))}).exitCode,
               2);
+}
+
+// A row of 1,024 cells at the bottom of the sheet, in each format read: a few hundred bytes
+// that once asked for 16 GB.
+struct BottomRowCase {
+    const char* name;
+    QByteArray (*bytes)();
+};
+
+class BottomRowFiles : public FilesTest, public ::testing::WithParamInterface<BottomRowCase> {};
+
+TEST_P(BottomRowFiles, AreReadCellForCell) {
+    const QString file = path(QString::fromLatin1(GetParam().name));
+    writeAll(file, GetParam().bytes());
+    Workbook book;
+    const ReadResult r = readWorkbook(file, book);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const Sheet& s = book.sheet(1);
+    EXPECT_EQ(s.lastRow(), kMaxRows);
+    EXPECT_EQ(s.lastCol(), 1024);
+    EXPECT_EQ(s.cachedValue(kMaxRows, 1024), Value::number(7));
+    int cells = 0;
+    s.forEachCell([&](const Sheet::CellInfo& c) { cells += c.row == kMaxRows; });
+    EXPECT_EQ(cells, 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BottomRowFiles,
+    ::testing::Values(
+        BottomRowCase{"bottom.xlsx",
+                      [] {
+                          return xlsxWithSheet("<worksheet><sheetData><row r=\"1048576\">" +
+                                               repeated("<c><v>7</v></c>", 1024) +
+                                               "</row></sheetData></worksheet>");
+                      }},
+        BottomRowCase{
+            "bottom.fods",
+            [] {
+                return QByteArray::fromStdString(
+                    "<office:document office:mimetype=\"application/"
+                    "vnd.oasis.opendocument.spreadsheet\"><office:body><office:"
+                    "spreadsheet><table:table table:name=\"S\"><table:table-row "
+                    "table:number-rows-repeated=\"1048575\"/><table:table-row><table:"
+                    "table-cell table:number-columns-repeated=\"1024\" "
+                    "office:value-type=\"float\" office:value=\"7\"/></table:table-row>"
+                    "</table:table></office:spreadsheet></office:body></office:document>");
+            }},
+        BottomRowCase{"bottom.xls",
+                      [] {
+                          return xml2003(
+                              repeated("<Cell><Data ss:Type=\"Number\">7</Data></Cell>", 1024),
+                              " ss:Index=\"1048576\"");
+                      }},
+        BottomRowCase{"bottom.txt",
+                      [] {
+                          QByteArray b(kMaxRows - 1, '\n');
+                          for (int c = 0; c < 1024; ++c)
+                              b += c ? "\t7" : "7";
+                          return b;
+                      }}),
+    [](const auto& param) {
+        std::string n = param.param.name;
+        return n.substr(n.find('.') + 1);
+    });
+
+// Parts that unpack far beyond their packed size are refused, naming the part; a part that
+// packs as real data does passes the same bound.
+TEST(ZipReader, PartsUnpackingFarBeyondTheirSizeAreRefused) {
+    std::string noise(3 << 20, ' ');
+    std::uint32_t x = 12345;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = char('a' + (x >> 16) % 26);
+    }
+    fileio::ZipWriter zip(9);
+    zip.add("xl/sharedStrings.xml", std::string(3 << 20, 'x'));
+    zip.add("noise.xml", noise);
+    const QByteArray data = zip.finish();
+    ASSERT_LT(data.size(), 3 << 20);
+
+    fileio::ZipReader small(data, 1 << 20);
+    QByteArray out;
+    EXPECT_FALSE(small.read("xl/sharedStrings.xml", out, 1 << 30));
+    EXPECT_TRUE(
+        small.error().startsWith(QStringLiteral("xl/sharedStrings.xml unpacks to more than")))
+        << small.error().toStdString();
+    EXPECT_TRUE(small.error().endsWith(QStringLiteral("zip bomb")));
+    EXPECT_TRUE(small.read("noise.xml", out, 1 << 30)) << small.error().toStdString();
+    EXPECT_EQ(out.size(), 3 << 20);
+
+    fileio::ZipReader usual(data);
+    EXPECT_TRUE(usual.read("xl/sharedStrings.xml", out, 1 << 30));
+}
+
+// Devices never end and pipes may never answer: both are refused before reading.
+TEST_F(FilesTest, DevicesAndPipesAreRefused) {
+    const QString pipe = path(QStringLiteral("pipe.vts"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& file : {QStringLiteral("/dev/zero"), pipe, m_dir.path()}) {
+        Workbook book;
+        const ReadResult r = readWorkbook(file, book);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, QFileInfo(file).fileName() + QStringLiteral(": not a regular file"));
+    }
+    const ToolRun tool = sheetTool({QStringLiteral("eval"), QStringLiteral("/dev/zero")});
+    EXPECT_EQ(tool.exitCode, 1);
+    EXPECT_EQ(tool.err, QStringLiteral("zero: not a regular file\n"));
+}
+
+// A formula Excel accepts (50 nested IFs) survives a conversion; one it would not is an
+// error, never a silent loss.
+TEST_F(FilesTest, SheetToolConvertKeepsDeepFormulas) {
+    const QString in = path(QStringLiteral("deep.xlsx"));
+    writeAll(in, xlsxWithSheet("<worksheet><sheetData><row><c r=\"A1\" t=\"b\"><v>1</v></c>"
+                               "<c r=\"B1\"><f>" +
+                               nestedIfs(50) + "</f><v>7</v></c></row></sheetData></worksheet>"));
+    const QString out = path(QStringLiteral("deep.xls"));
+    const ToolRun run = sheetTool({QStringLiteral("convert"), in, out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    Workbook back;
+    ASSERT_TRUE(readWorkbook(out, back).ok);
+    EXPECT_EQ(back.sheet(1).formula(1, 2), QString::fromStdString('=' + nestedIfs(50)));
+
+    writeAll(in, xlsxWithSheet("<worksheet><sheetData><row><c r=\"B1\"><f>" + nestedIfs(65) +
+                               "</f><v>7</v></c></row></sheetData></worksheet>"));
+    const ToolRun refused = sheetTool({QStringLiteral("convert"), in, out});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(
+        refused.err.startsWith(QStringLiteral("deep.xlsx: cannot read the formula in Sheet1!B1")))
+        << refused.err.toStdString();
 }
 
 } // namespace

@@ -300,4 +300,39 @@ TEST(FormulaSyntax, HostileNestingIsRefusedNotCrashed) {
     EXPECT_EQ(s.number(1, 1), 1.0);
 }
 
+// Excel's limits: 64 nested functions, 8192 characters, 255 arguments; one more is refused.
+TEST(FormulaSyntax, AcceptsExcelsLimitsAndNoMore) {
+    Workbook book;
+    Sheet& s = book.sheet(1);
+    s.setValue(1, 1, Value::boolean(true));
+    const auto nestedIfs = [](int n) {
+        QString f = QStringLiteral("=");
+        for (int i = 0; i < n; ++i)
+            f += QStringLiteral("IF(A1,");
+        f += u'7';
+        for (int i = 0; i < n; ++i)
+            f += QStringLiteral(",0)");
+        return f;
+    };
+    QString error;
+    ASSERT_TRUE(s.setFormula(2, 1, nestedIfs(64), &error)) << error.toStdString();
+    EXPECT_EQ(s.number(2, 1), 7.0);
+    EXPECT_EQ(s.formula(2, 1), nestedIfs(64));
+    EXPECT_FALSE(s.setFormula(3, 1, nestedIfs(65), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("64"))) << error.toStdString();
+
+    const QString longest = QStringLiteral("=1") + QString(8189, u' ') + QStringLiteral("+1");
+    ASSERT_TRUE(s.setFormula(2, 2, longest, &error)) << error.toStdString();
+    EXPECT_EQ(s.number(2, 2), 2.0);
+    EXPECT_FALSE(s.setFormula(3, 2, longest + u' ', &error));
+
+    const auto sumOf = [](int n) -> QString {
+        QStringList ones(n, QStringLiteral("1"));
+        return QStringLiteral("=SUM(") + ones.join(u',') + u')';
+    };
+    ASSERT_TRUE(s.setFormula(2, 3, sumOf(255), &error)) << error.toStdString();
+    EXPECT_EQ(s.number(2, 3), 255.0);
+    EXPECT_FALSE(s.setFormula(3, 3, sumOf(256), &error));
+}
+
 } // namespace

@@ -288,4 +288,40 @@ TEST(Bulk, SharedFormulasMoveFromTheirMasterCell) {
     EXPECT_EQ(s.formulaGroup(1, 4), s.formulaGroup(3, 5));
 }
 
+// Storage and walks cost what the cells cost: a row of cells at the bottom of the sheet
+// and one in its last cell hold a block each, and every walk skips the empty rows between.
+TEST(Bulk, CellsAtTheEndsOfTheSheetCostWhatTheyHold) {
+    Workbook book;
+    Sheet& s = book.sheet(1);
+    s.setNumber(1, 1, 0.5);
+    for (int c = 1; c <= 1024; ++c)
+        s.setNumber(kMaxRows, c, c);
+    s.setText(kMaxRows, kMaxCols, S("end"));
+    EXPECT_EQ(s.lastRow(), kMaxRows);
+    EXPECT_EQ(s.lastCol(), kMaxCols);
+
+    std::vector<std::pair<int, int>> order;
+    s.forEachCell([&](const Sheet::CellInfo& c) { order.emplace_back(c.row, c.col); });
+    ASSERT_EQ(order.size(), 1026u);
+    EXPECT_EQ(order.front(), std::pair(1, 1));
+    EXPECT_EQ(order[1], std::pair(kMaxRows, 1));
+    EXPECT_EQ(order[1024], std::pair(kMaxRows, 1024));
+    EXPECT_EQ(order.back(), std::pair(kMaxRows, kMaxCols));
+
+    ASSERT_TRUE(s.setFormula(2, 2, S("=SUM(A:A)+COUNT(A1048576:AMJ1048576)")));
+    EXPECT_EQ(s.number(2, 2), 1.5 + 1024);
+
+    // Whole columns copied onto columns holding cells of their own.
+    book.copyRange(book, 1, Range{1, 1, kMaxRows, 2}, 1, 1, 3);
+    EXPECT_EQ(s.number(1, 3), 0.5);
+    EXPECT_EQ(s.number(kMaxRows, 3), 1.0);
+    EXPECT_EQ(s.number(kMaxRows, 4), 2.0);
+    EXPECT_EQ(s.formula(2, 4), S("=SUM(C:C)+COUNT(C1048576:AML1048576)"));
+    EXPECT_EQ(s.number(2, 4), 1.5 + 1022);
+
+    s.clearRange(Range{1, 1, kMaxRows, kMaxCols});
+    EXPECT_EQ(s.lastRow(), 0);
+    EXPECT_EQ(s.lastCol(), 0);
+}
+
 } // namespace

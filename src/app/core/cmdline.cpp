@@ -30,6 +30,27 @@ bool positiveNumber(const QString& text, int& value) {
     return ok && value >= 1;
 }
 
+// Why a ¦ argument cannot be taken; empty when every item is COMm or COMs with a port
+// number of 1 or more, or -1 for none (as the program writes it for its next instance).
+// Ignored, a typing error would leave the link unused without a word.
+QString comArgumentError(const QString& argument) {
+    for (const QString& item : argument.split(BrokenBar, Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        const QString name = item.left(eq);
+        if (eq < 0 || (name != u"COMm" && name != u"COMs"))
+            return QStringLiteral("The port argument \"%1\" is not understood: expected "
+                                  "\u00A6COMm=<port>\u00A6COMs=<port>.")
+                .arg(argument);
+        bool ok = false;
+        const int value = item.mid(eq + 1).toInt(&ok);
+        if (!ok || (value < 1 && value != -1))
+            return QStringLiteral("The port argument \"%1\": %2 needs a port number of 1 or "
+                                  "more (-1 for none).")
+                .arg(argument, name);
+    }
+    return {};
+}
+
 CommandLineResult failure(const QString& message) {
     CommandLineResult r;
     r.error = CommandLineError{message + QStringLiteral("\n\n") + usageText(), 2};
@@ -48,7 +69,8 @@ QString usageText() {
         "  --exercise K     take exercise K (1-based) without asking\n"
         "  --record N       record N samples without windows and save them (needs --out)\n"
         "  --interval MS    sample interval of the recording in milliseconds\n"
-        "  --out FILE       results workbook written by the recording\n"
+        "  --recover        write the samples of an interrupted run to a workbook (needs --out)\n"
+        "  --out FILE       results workbook written by the recording or the recovery\n"
         "  -h, --help       show this text\n"
         "\n"
         "The \u00A6 argument gives the virtual COM port numbers of the master and slave links.");
@@ -87,6 +109,10 @@ CommandLineResult parseCommandLine(const QStringList& args, const QString& progr
             cl.simulate = true;
             continue;
         }
+        if (name == QLatin1String("--recover") && !hasInline) {
+            cl.recover = true;
+            continue;
+        }
         const auto number = std::find_if(std::begin(numberOptions), std::end(numberOptions),
                                          [&](const auto& o) { return name == o.first; });
         const bool isPath = name == QLatin1String("--rig") || name == QLatin1String("--out");
@@ -117,12 +143,20 @@ CommandLineResult parseCommandLine(const QStringList& args, const QString& progr
         r.error = CommandLineError{usageText(), 0};
         return r;
     }
+    if (cl.recover && cl.recordSamples > 0)
+        return failure(QStringLiteral("--recover and --record cannot be used together."));
     if (cl.recordSamples > 0 && cl.outFile.isEmpty())
         return failure(QStringLiteral("--record needs --out FILE."));
-    if (cl.recordSamples == 0 && (cl.intervalMs > 0 || !cl.outFile.isEmpty()))
-        return failure(QStringLiteral("--interval and --out are used only with --record N."));
+    if (cl.recover && cl.outFile.isEmpty())
+        return failure(QStringLiteral("--recover needs --out FILE."));
+    if (cl.recordSamples == 0 && cl.intervalMs > 0)
+        return failure(QStringLiteral("--interval is used only with --record N."));
+    if (cl.recordSamples == 0 && !cl.recover && !cl.outFile.isEmpty())
+        return failure(QStringLiteral("--out is used only with --record N or --recover."));
 
     if (comGiven) {
+        if (const QString error = comArgumentError(comArg); !error.isEmpty())
+            return failure(error);
         cl.comM = comArgumentValue(comArg, QStringLiteral("COMm"));
         cl.comS = comArgumentValue(comArg, QStringLiteral("COMs"));
     }

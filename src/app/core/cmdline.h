@@ -2,7 +2,7 @@
 // The command line of tessary.
 //
 //   tessary [--rig DIR] [--simulate] [--record N --interval MS --out FILE] [--exercise K]
-//           [¦COMm=5¦COMs=6]
+//           [--recover --out FILE] [¦COMm=5¦COMs=6]
 //
 // The ¦ argument (items name=value separated by U+00A6) carries the virtual COM port
 // numbers when the program restarts itself for another exercise; it may stand before,
@@ -24,6 +24,7 @@ struct CommandLine {
     bool simulate = false; // --simulate: the simulated interface cards
     int recordSamples = 0; // --record N: headless recording of N samples (0: off)
     int intervalMs = 0;    // --interval MS: sample interval of the recording (0: the rig's)
+    bool recover = false;  // --recover: write the samples of an interrupted run to --out
     QString outFile;       // --out FILE: results workbook written by the recording
     int exercise = 0;      // --exercise K: 1-based exercise, chosen without the dialog
 };

@@ -1,8 +1,9 @@
 #include "platform/services/inifile.h"
 
+#include "platform/files/safefile.h"
+
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -179,16 +180,13 @@ bool IniFile::save(QString* error) {
             *error = QStringLiteral("Cannot write %1.").arg(m_path);
         return false;
     }
-    QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly)) {
-        if (d->utf8)
-            file.write(Utf8Bom);
-        file.write(text.data(), static_cast<qint64>(text.size()));
-        if (file.commit())
-            return true;
-    }
+    QByteArray bytes = d->utf8 ? Utf8Bom : QByteArray();
+    bytes.append(text.data(), static_cast<qsizetype>(text.size()));
+    QString reason;
+    if (writeFileSafely(m_path, bytes, &reason))
+        return true;
     if (error)
-        *error = QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString());
+        *error = QStringLiteral("Cannot write %1: %2").arg(m_path, reason);
     return false;
 }
 

@@ -9,6 +9,7 @@ namespace wb {
 // Excel's sheet limits; references beyond them are #REF!.
 inline constexpr int kMaxRows = 1048576;
 inline constexpr int kMaxCols = 16384;
+inline constexpr int kMaxCellText = 32767; // characters (UTF-16 units) of a text cell
 
 struct CellRef {
     int row = 0;

@@ -9,6 +9,7 @@ using namespace detail;
 namespace {
 
 struct Snap {
+    int row = 0, col = 0; // in the source
     Value value;
     std::uint32_t form = 0;
     bool formula = false;
@@ -51,51 +52,71 @@ void Workbook::copyRange(const Workbook& from, int fromSheet, const Range& range
                   std::min(range.col2, kMaxCols)};
     if (r.row1 > r.row2 || r.col1 > r.col2)
         return;
-    // Rows beyond both the source's and the target's data are empty on both sides.
-    int srcRows = 0, dstRows = 0;
-    for (int c = r.col1; c <= r.col2; ++c) {
-        srcRows = std::max(srcRows, ss.columnLength(c));
-        dstRows = std::max(dstRows, ds.columnLength(toCol + c - r.col1) - (toRow - r.row1));
-    }
-    const int lastRow = std::min(r.row2, std::max(srcRows, dstRows));
-    // Snapshot first: source and target may overlap.
+    // Snapshot first: source and target may overlap. Only stored cells take part, so a
+    // whole-column copy of a sparse sheet costs what its cells cost.
     std::vector<Snap> snap;
-    const int cols = r.cols();
-    for (int row = r.row1; row <= lastRow; ++row) {
-        for (int c = r.col1; c <= r.col2; ++c) {
-            Snap s;
-            if (const Cell* cell = ss.cell(row, c)) {
+    const int lastSrcCol = std::min(r.col2, static_cast<int>(ss.cols.size()));
+    for (int c = r.col1; c <= lastSrcCol; ++c) {
+        ss.cols[static_cast<std::size_t>(c - 1)].cells.scan(
+            static_cast<std::size_t>(r.row1 - 1), static_cast<std::size_t>(r.row2),
+            [&](std::size_t i, const Cell& cell) {
+                Snap s;
+                s.row = static_cast<int>(i + 1);
+                s.col = c;
                 s.exists = true;
-                s.style = cell->style;
-                if (cell->kind == Kind::Formula && formulas) {
+                s.style = cell.style;
+                if (cell.kind == Kind::Formula && formulas) {
                     s.formula = true;
-                    s.form = src.runs[cell->run].form;
+                    s.form = src.runs[cell.run].form;
                 } else if (contents) {
-                    s.value = src.read(ss, row, c);
+                    s.value = src.read(ss, s.row, c);
                 }
-            }
-            snap.push_back(std::move(s));
-        }
+                snap.push_back(std::move(s));
+                return false;
+            });
     }
-    for (int row = r.row1; row <= lastRow; ++row) {
-        const int tr = toRow + row - r.row1;
-        for (int c = r.col1; c <= r.col2; ++c) {
-            const int tc = toCol + c - r.col1;
-            const Snap& s = snap[static_cast<std::size_t>((row - r.row1) * cols + (c - r.col1))];
-            if (tr < 1 || tc < 1 || tr > kMaxRows || tc > kMaxCols ||
-                (!s.exists && !ds.cell(tr, tc)))
-                continue;
-            if (s.formula)
-                d->setFormula(ds, tr, tc, d->formFrom(src, s.form, ss.id, row, c, tr, tc), nullptr);
-            else if (contents)
-                d->setValue(ds, tr, tc, s.value);
-            if (formats) {
-                const std::uint16_t st = d->styleFrom(src, s.style);
-                if (Cell* cell = ds.cell(tr, tc))
-                    cell->style = st;
-                else if (st != 0)
-                    ds.ensure(tr, tc).style = st;
-            }
+    // Target cells with nothing copied onto them are cleared.
+    const auto byPosition = [](const Snap& a, const Snap& b) {
+        return std::pair(a.row, a.col) < std::pair(b.row, b.col);
+    };
+    std::sort(snap.begin(), snap.end(), byPosition);
+    const std::size_t copied = snap.size();
+    for (int c = r.col1; c <= r.col2; ++c) {
+        const int tc = toCol + c - r.col1;
+        if (tc < 1 || tc > static_cast<int>(ds.cols.size()))
+            continue;
+        const long long first = std::max(1LL, 1LL * toRow);
+        const long long last = std::min(1LL * kMaxRows, 1LL * toRow + r.row2 - r.row1);
+        if (first > last)
+            continue;
+        ds.cols[static_cast<std::size_t>(tc - 1)].cells.scan(
+            static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last),
+            [&](std::size_t i, const Cell&) {
+                Snap s;
+                s.row = static_cast<int>(i + 1) - toRow + r.row1;
+                s.col = c;
+                if (!std::binary_search(snap.begin(), snap.begin() + copied, s, byPosition))
+                    snap.push_back(std::move(s));
+                return false;
+            });
+    }
+    std::sort(snap.begin(), snap.end(), byPosition);
+    for (const Snap& s : snap) {
+        const int tr = toRow + s.row - r.row1;
+        const int tc = toCol + s.col - r.col1;
+        if (tr < 1 || tc < 1 || tr > kMaxRows || tc > kMaxCols)
+            continue;
+        if (s.formula)
+            d->setFormula(ds, tr, tc, d->formFrom(src, s.form, ss.id, s.row, s.col, tr, tc),
+                          nullptr);
+        else if (contents)
+            d->setValue(ds, tr, tc, s.value);
+        if (formats) {
+            const std::uint16_t st = d->styleFrom(src, s.style);
+            if (Cell* cell = ds.cell(tr, tc))
+                cell->style = st;
+            else if (st != 0)
+                ds.ensure(tr, tc).style = st;
         }
     }
 }
@@ -144,13 +165,19 @@ void Workbook::paste(int sheet, int row, int col) {
             const Range& r = clip.range;
             const Range pasted{row, col, row + r.rows() - 1, col + r.cols() - 1};
             const bool sameSheet = &owner == d.get() && s == &d->data(sheet);
-            for (int c = r.col1; c <= std::min(r.col2, static_cast<int>(s->cols.size())); ++c) {
-                for (int rr = r.row1; rr <= std::min(r.row2, s->columnLength(c)); ++rr) {
-                    if (sameSheet && pasted.contains(rr, c))
-                        continue;
-                    owner.clearContents(*s, rr, c);
-                    s->cell(rr, c)->style = 0;
-                }
+            const int lastCol = std::min(r.col2, static_cast<int>(s->cols.size()));
+            for (int c = std::max(r.col1, 1); c <= lastCol; ++c) {
+                // Clearing stores no new cells, so the scan may run across it.
+                s->cols[static_cast<std::size_t>(c - 1)].cells.scan(
+                    static_cast<std::size_t>(std::max(r.row1, 1) - 1),
+                    static_cast<std::size_t>(std::max(r.row2, 0)), [&](std::size_t i, const Cell&) {
+                        const int rr = static_cast<int>(i + 1);
+                        if (!(sameSheet && pasted.contains(rr, c))) {
+                            owner.clearContents(*s, rr, c);
+                            s->cell(rr, c)->style = 0;
+                        }
+                        return false;
+                    });
             }
         }
     }

@@ -37,24 +37,73 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 16);
 
-// A column's cells in fixed blocks: growing never copies or doubles memory, which matters
-// when a results sheet grows by a row per sample.
+// A column's cells in blocks of 64, held only where something was stored: a cell at the
+// bottom of a column costs one block, and growing never copies cells, which matters when a
+// results sheet grows by a row per sample. Blocks are kept in row order; in a column filled
+// from the top, block n sits at position n, so lookups there need no search.
 class CellBlocks {
 public:
-    static constexpr int kShift = 10;
+    static constexpr int kShift = 6;
     static constexpr std::size_t kBlock = std::size_t{1} << kShift;
 
+    // One past the last index ever stored.
     std::size_t size() const { return m_size; }
-    Cell& operator[](std::size_t i) { return m_blocks[i >> kShift][i & (kBlock - 1)]; }
-    const Cell& operator[](std::size_t i) const { return m_blocks[i >> kShift][i & (kBlock - 1)]; }
-    void resize(std::size_t n) {
-        while (m_blocks.size() * kBlock < n)
-            m_blocks.push_back(std::make_unique<Cell[]>(kBlock));
-        m_size = std::max(m_size, n);
+    const Cell* find(std::size_t i) const {
+        const std::size_t b = i >> kShift;
+        if (b < m_blocks.size() && m_blocks[b].number == b)
+            return &m_blocks[b].cells[i & (kBlock - 1)];
+        const auto it = lowerBound(b);
+        return it != m_blocks.end() && it->number == b ? &it->cells[i & (kBlock - 1)] : nullptr;
+    }
+    Cell* find(std::size_t i) {
+        return const_cast<Cell*>(static_cast<const CellBlocks*>(this)->find(i));
+    }
+    // A cell known to be stored (a formula cell of a run, say).
+    Cell& operator[](std::size_t i) { return *find(i); }
+    const Cell& operator[](std::size_t i) const { return *find(i); }
+    Cell& ensure(std::size_t i);
+
+    // Calls f(index, cell) for the stored cells with index in [from, to), in order, until it
+    // returns true; true when it did. f must not store new cells.
+    template <class F> bool scan(std::size_t from, std::size_t to, F&& f) const {
+        for (auto it = lowerBound(from >> kShift); it != m_blocks.end(); ++it) {
+            const std::size_t base = it->number << kShift;
+            if (base >= to)
+                break;
+            const std::size_t end = std::min(to, base + kBlock);
+            for (std::size_t i = std::max(from, base); i < end; ++i) {
+                if (f(i, static_cast<const Cell&>(it->cells[i - base])))
+                    return true;
+            }
+        }
+        return false;
+    }
+    // The highest stored index whose cell satisfies pred, or -1.
+    template <class P> std::ptrdiff_t findLast(P&& pred) const {
+        for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it) {
+            for (std::size_t k = kBlock; k-- > 0;) {
+                if (pred(static_cast<const Cell&>(it->cells[k])))
+                    return static_cast<std::ptrdiff_t>((it->number << kShift) + k);
+            }
+        }
+        return -1;
+    }
+    // Block numbers (index >> kShift) of the stored blocks, ascending.
+    template <class F> void forEachBlock(F&& f) const {
+        for (const Block& b : m_blocks)
+            f(b.number);
     }
 
 private:
-    std::vector<std::unique_ptr<Cell[]>> m_blocks;
+    struct Block {
+        std::size_t number;
+        std::unique_ptr<Cell[]> cells;
+    };
+    std::vector<Block>::const_iterator lowerBound(std::size_t number) const {
+        return std::lower_bound(m_blocks.begin(), m_blocks.end(), number,
+                                [](const Block& b, std::size_t n) { return b.number < n; });
+    }
+    std::vector<Block> m_blocks;
     std::size_t m_size = 0;
 };
 
@@ -177,7 +226,9 @@ struct SheetData {
         if (col < 1 || col > static_cast<int>(cols.size()))
             return nullptr;
         const auto& v = cols[col - 1].cells;
-        return row >= 1 && row <= static_cast<int>(v.size()) ? &v[row - 1] : nullptr;
+        return row >= 1 && row <= static_cast<int>(v.size())
+                   ? v.find(static_cast<std::size_t>(row - 1))
+                   : nullptr;
     }
     Cell* cell(int row, int col) {
         return const_cast<Cell*>(static_cast<const SheetData*>(this)->cell(row, col));

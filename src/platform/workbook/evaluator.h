@@ -69,13 +69,12 @@ template <class F> void forEachCell(const WorkbookImpl& book, const Area& a, F&&
     const int lastCol = std::min(a.c2, static_cast<int>(a.sheet->cols.size()));
     for (int c = a.c1; c <= lastCol; ++c) {
         const auto& cells = a.sheet->cols[static_cast<std::size_t>(c - 1)].cells;
-        const int lastRow = std::min(a.r2, static_cast<int>(cells.size()));
-        for (int r = a.r1; r <= lastRow; ++r) {
-            const Cell& cell = cells[static_cast<std::size_t>(r - 1)];
-            if (cell.kind == Kind::Empty)
-                continue;
-            f(cellVal(book, &cell), r, c);
-        }
+        cells.scan(static_cast<std::size_t>(a.r1 - 1), static_cast<std::size_t>(a.r2),
+                   [&](std::size_t i, const Cell& cell) {
+                       if (cell.kind != Kind::Empty)
+                           f(cellVal(book, &cell), static_cast<int>(i + 1), c);
+                       return false;
+                   });
     }
 }
 

@@ -1,12 +1,13 @@
 #include "platform/workbook/fileio.h"
 
+#include "platform/files/safefile.h"
 #include "platform/workbook/fileio_p.h"
 #include "platform/workbook/xmlparse.h"
 #include "platform/workbook/zipfile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStringDecoder>
 #include <charconv>
 
 namespace wb {
@@ -61,9 +62,14 @@ bool sheetNames(const char* data, qsizetype size, std::string_view element, std:
     return XmlParser::parse(h, QStringLiteral("the workbook"), data, size, error);
 }
 
-void putFormula(Sheet& sheet, int row, int col, const QString& formula, const Value& cached) {
-    if (!sheet.setFormulaCached(row, col, formula, cached) && !cached.isEmpty())
-        sheet.setValue(row, col, cached);
+bool putFormula(Sheet& sheet, int row, int col, const QString& formula, const Value& cached,
+                QString& failure) {
+    QString reason;
+    if (sheet.setFormulaCached(row, col, formula, cached, &reason))
+        return true;
+    failure = QStringLiteral("cannot read the formula in %1!%2 (%3)")
+                  .arg(sheet.name(), cellName(row, col), reason);
+    return false;
 }
 
 namespace {
@@ -91,6 +97,13 @@ FileType sniffFormat(const QByteArray& data) {
     if (isZip(data))
         return sniffZip(data);
     const QByteArray head = data.left(64 * 1024);
+    // UTF-16 text, told by its byte-order mark, holds a NUL byte in every ASCII character.
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(data.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                         : QStringConverter::Utf16BE);
+        const QString text = utf16(head.mid(2));
+        return text.contains(QChar(0)) ? FileType::Unknown : FileType::TabText;
+    }
     if (head.contains('\0'))
         return FileType::Unknown;
     const QByteArray start = head.left(512).trimmed();
@@ -112,6 +125,10 @@ ReadResult readWorkbook(const QString& path, Workbook& book) {
         result.error = name + QStringLiteral(": ") + reason;
         return result;
     };
+    // Devices and pipes never end or may never answer.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return fail(QStringLiteral("not a regular file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open the file (%1)").arg(file.errorString()));
@@ -181,12 +198,7 @@ bool writeWorkbook(const Workbook& book, const QString& path, FileType type, QSt
     default:
         reason = QStringLiteral("this file type cannot be written");
     }
-    if (reason.isEmpty()) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            reason = file.errorString();
-    }
-    if (reason.isEmpty())
+    if (reason.isEmpty() && tessary::writeFileSafely(path, bytes, &reason))
         return true;
     if (error)
         *error = name + QStringLiteral(": ") + reason;

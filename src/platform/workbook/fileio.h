@@ -29,7 +29,8 @@ struct ReadResult {
 // Replaces `book` with the file's contents only when the whole file was read.
 ReadResult readWorkbook(const QString& path, Workbook& book);
 
-// Writes through a temporary file beside `path`, renamed over it once complete.
+// Writes through a temporary file beside `path`, renamed over it once complete and synced
+// to the disk; on failure the earlier file stays and `error` names the file and the reason.
 bool writeWorkbook(const Workbook& book, const QString& path, FileType type, QString* error);
 
 // The type to write for a file name's extension (.vts, .xlsx, .txt, .xls).

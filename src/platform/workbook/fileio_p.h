@@ -50,8 +50,10 @@ void addSheets(Workbook& book, const std::vector<QString>& names);
 bool sheetNames(const char* data, qsizetype size, std::string_view element, std::string_view attr,
                 std::vector<QString>& names, QString* error);
 
-// Stores a formula read from a file; a formula the engine cannot parse is kept as its
-// cached value so that nothing of the file is lost.
-void putFormula(Sheet& sheet, int row, int col, const QString& formula, const Value& cached);
+// Stores a formula read from a file with its cached result. A formula the engine cannot
+// parse gives false and `failure` naming the cell and the reason: the reader then refuses
+// the file rather than dropping the formula unnoticed.
+bool putFormula(Sheet& sheet, int row, int col, const QString& formula, const Value& cached,
+                QString& failure);
 
 } // namespace wb::fileio

@@ -12,7 +12,10 @@ namespace wb::detail {
 
 namespace {
 
-constexpr int kMaxDepth = 100;
+// Excel's limits: 64 levels of nested functions, 8192 characters, 255 arguments. Brackets
+// and signs count towards a deeper bound that keeps the recursive descent off the stack's end.
+constexpr int kMaxFunctionNesting = 64;
+constexpr int kMaxDepth = 256;
 constexpr int kMaxLength = 8192;
 
 bool isWordChar(QChar c) {
@@ -34,7 +37,7 @@ public:
     bool run(QString* error) {
         if (s.startsWith(u'='))
             pos = 1;
-        if (s.size() > kMaxLength)
+        if (s.size() - pos > kMaxLength)
             return fail(error, QStringLiteral("Formula is too long"));
         skip();
         if (pos >= s.size())
@@ -56,6 +59,7 @@ private:
     const SheetFinder& findSheet;
     Form& f;
     int depth = 0;
+    int calls = 0; // functions open around the current position
     QString message;
 
     static bool fail(QString* error, const QString& m) {
@@ -394,6 +398,9 @@ private:
             return error(QStringLiteral("Function name expected at position %1").arg(pos));
         if (++depth > kMaxDepth)
             return error(QStringLiteral("Formula is nested too deeply"));
+        if (++calls > kMaxFunctionNesting)
+            return error(
+                QStringLiteral("More than %1 levels of nested functions").arg(kMaxFunctionNesting));
         int argc = 0;
         skip();
         if (peek() == u')') {
@@ -419,6 +426,7 @@ private:
             }
         }
         --depth;
+        --calls;
         if (argc > 255)
             return error(QStringLiteral("Too many arguments to %1").arg(bare.toString()));
         const int id = findFunction(bare);

@@ -22,7 +22,7 @@ class OdsHandler : public XmlHandler {
 public:
     explicit OdsHandler(Workbook& book) : m_book(book) {}
     bool wantText() const override { return m_inText; }
-    void text(std::string_view chunk) override { m_text.append(chunk); }
+    void text(std::string_view chunk) override { appendText(m_text, chunk); }
 
     void start(std::string_view name, const XmlAttrs& a) override {
         if (name == "table" && !m_sheet) {
@@ -45,14 +45,14 @@ public:
             startCell(a);
         } else if (name == "p" && m_inCell && m_skip == 0) {
             if (!m_text.empty())
-                m_text += '\n'; // paragraphs of one cell are its lines
+                appendText(m_text, "\n"); // paragraphs of one cell are its lines
             m_inText = true;
         } else if (m_inText && name == "s") {
-            m_text.append(std::size_t(std::clamp(a.toInt("c", 1), 1, 1024)), ' ');
+            appendText(m_text, std::string(std::size_t(std::clamp(a.toInt("c", 1), 1, 1024)), ' '));
         } else if (m_inText && name == "tab") {
-            m_text += '\t';
+            appendText(m_text, "\t");
         } else if (m_inText && name == "line-break") {
-            m_text += '\n';
+            appendText(m_text, "\n");
         } else if (name == "annotation") {
             m_inText = false; // comments are not cell text
             ++m_skip;
@@ -137,10 +137,10 @@ private:
             c.formula = c.formula.isEmpty() ? QString() : odsFormulaToA1(c.formula);
         for (int r = 0; r < reps; ++r)
             for (const PendingCell& c : m_cells) {
-                if (!c.formula.isEmpty())
-                    putFormula(*m_sheet, m_row + r, c.col, c.formula, c.value);
-                else
+                if (c.formula.isEmpty())
                     m_sheet->setValue(m_row + r, c.col, c.value);
+                else if (!putFormula(*m_sheet, m_row + r, c.col, c.formula, c.value, failure))
+                    return;
             }
         m_row = std::min(kMaxRows, m_row + m_rowRepeat);
         m_cells.clear();

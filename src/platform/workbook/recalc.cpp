@@ -267,17 +267,18 @@ bool WorkbookImpl::nextDirtyPrecedent(Frame& f, Pending& found) {
             const Column& column = a.sheet->cols[static_cast<std::size_t>(c - 1)];
             if (column.formulas == 0)
                 continue;
-            const auto& cells = column.cells;
-            const int lastRow = std::min(a.r2, static_cast<int>(cells.size()));
-            for (; r <= lastRow; ++r) {
-                const Cell& x = cells[static_cast<std::size_t>(r - 1)];
-                if (x.kind == Kind::Formula && x.dirty()) {
-                    f.cr = r;
-                    f.cc = c;
-                    found = Pending{a.sheet, r, c};
-                    return true;
-                }
-            }
+            const bool hit =
+                column.cells.scan(static_cast<std::size_t>(r - 1), static_cast<std::size_t>(a.r2),
+                                  [&](std::size_t i, const Cell& x) {
+                                      if (x.kind != Kind::Formula || !x.dirty())
+                                          return false;
+                                      f.cr = static_cast<int>(i + 1);
+                                      f.cc = c;
+                                      found = Pending{a.sheet, f.cr, c};
+                                      return true;
+                                  });
+            if (hit)
+                return true;
         }
     }
     return false;
@@ -320,10 +321,12 @@ void WorkbookImpl::recalcAll() {
             if (s->cols[c].formulas == 0)
                 continue;
             const auto& cells = s->cols[c].cells;
-            for (std::size_t r = 0; r < cells.size(); ++r) {
-                if (cells[r].kind == Kind::Formula && cells[r].dirty())
+            // ensureClean stores no new cells, so the scan may run across it.
+            cells.scan(0, cells.size(), [&](std::size_t r, const Cell& x) {
+                if (x.kind == Kind::Formula && x.dirty())
                     ensureClean(*s, static_cast<int>(r + 1), static_cast<int>(c + 1));
-            }
+                return false;
+            });
         }
     }
 }

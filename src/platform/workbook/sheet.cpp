@@ -110,40 +110,45 @@ void Sheet::clearRange(const Range& r, CopyWhat what) {
     SheetData& s = own(m_owner, m_id);
     const auto bits = static_cast<unsigned>(what);
     const int lastCol = std::min(r.col2, static_cast<int>(s.cols.size()));
+    if (r.row2 < 1)
+        return;
     for (int c = std::max(r.col1, 1); c <= lastCol; ++c) {
-        const int lastRow = std::min(r.row2, s.columnLength(c));
-        for (int row = std::max(r.row1, 1); row <= lastRow; ++row) {
-            if (bits & (static_cast<unsigned>(CopyWhat::Values) |
-                        static_cast<unsigned>(CopyWhat::Formulas)))
-                m_owner->clearContents(s, row, c);
-            if (bits & static_cast<unsigned>(CopyWhat::Formats))
-                s.cell(row, c)->style = 0;
-        }
+        // Clearing stores no new cells, so the scan may run across it.
+        s.cols[static_cast<std::size_t>(c - 1)].cells.scan(
+            static_cast<std::size_t>(std::max(r.row1, 1) - 1), static_cast<std::size_t>(r.row2),
+            [&](std::size_t i, const Cell&) {
+                const int row = static_cast<int>(i + 1);
+                if (bits & (static_cast<unsigned>(CopyWhat::Values) |
+                            static_cast<unsigned>(CopyWhat::Formulas)))
+                    m_owner->clearContents(s, row, c);
+                if (bits & static_cast<unsigned>(CopyWhat::Formats))
+                    s.cell(row, c)->style = 0;
+                return false;
+            });
     }
 }
 
+namespace {
+
+bool holdsSomething(const Cell& c) {
+    return c.kind != Kind::Empty;
+}
+
+} // namespace
+
 int Sheet::lastRow() const {
     const SheetData& s = own(m_owner, m_id);
-    int last = 0;
-    for (const Column& col : s.cols) {
-        for (int r = static_cast<int>(col.cells.size()); r > last; --r) {
-            if (col.cells[static_cast<std::size_t>(r - 1)].kind != Kind::Empty) {
-                last = r;
-                break;
-            }
-        }
-    }
-    return last;
+    std::ptrdiff_t last = -1;
+    for (const Column& col : s.cols)
+        last = std::max(last, col.cells.findLast(holdsSomething));
+    return static_cast<int>(last + 1);
 }
 
 int Sheet::lastCol() const {
     const SheetData& s = own(m_owner, m_id);
     for (int c = static_cast<int>(s.cols.size()); c >= 1; --c) {
-        const auto& cells = s.cols[static_cast<std::size_t>(c - 1)].cells;
-        for (std::size_t r = 0; r < cells.size(); ++r) {
-            if (cells[r].kind != Kind::Empty)
-                return c;
-        }
+        if (s.cols[static_cast<std::size_t>(c - 1)].cells.findLast(holdsSomething) >= 0)
+            return c;
     }
     return 0;
 }
@@ -314,22 +319,32 @@ const PrintSettings& Sheet::printSettings() const {
 
 void Sheet::forEachCell(const std::function<void(const CellInfo&)>& visit) const {
     const SheetData& s = own(m_owner, m_id);
-    int rows = 0;
-    for (const Column& c : s.cols)
-        rows = std::max(rows, static_cast<int>(c.cells.size()));
+    // Row order over the stored blocks only: a band of rows at a time, through the columns
+    // holding a block in that band.
+    std::vector<std::pair<std::size_t, int>> blocks; // (block number, column)
+    for (std::size_t c = 0; c < s.cols.size(); ++c)
+        s.cols[c].cells.forEachBlock(
+            [&](std::size_t number) { blocks.emplace_back(number, static_cast<int>(c + 1)); });
+    std::sort(blocks.begin(), blocks.end());
     CellInfo info;
-    for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= static_cast<int>(s.cols.size()); ++c) {
-            const Cell* cell = s.cell(r, c);
-            if (!cell || (cell->kind == Kind::Empty && cell->style == 0))
-                continue;
-            info.row = r;
-            info.col = c;
-            info.value = m_owner->valueOf(*cell);
-            info.formula = cell->kind == Kind::Formula;
-            info.style = cell->style;
-            visit(info);
+    for (auto band = blocks.begin(); band != blocks.end();) {
+        const auto bandEnd =
+            std::find_if(band, blocks.end(), [&](const auto& b) { return b.first != band->first; });
+        const std::size_t first = band->first << CellBlocks::kShift;
+        for (std::size_t i = first; i < first + CellBlocks::kBlock; ++i) {
+            for (auto b = band; b != bandEnd; ++b) {
+                const Cell& cell = s.cols[static_cast<std::size_t>(b->second - 1)].cells[i];
+                if (cell.kind == Kind::Empty && cell.style == 0)
+                    continue;
+                info.row = static_cast<int>(i + 1);
+                info.col = b->second;
+                info.value = m_owner->valueOf(cell);
+                info.formula = cell.kind == Kind::Formula;
+                info.style = cell.style;
+                visit(info);
+            }
         }
+        band = bandEnd;
     }
 }
 

@@ -102,6 +102,12 @@ bool readTabText(const QByteArray& data, Workbook& book, QString* error) {
                          .arg(kMaxCols);
             return false;
         }
+        if (field.size() > kMaxCellText) {
+            *error = QStringLiteral("the text in %1 is longer than %2 characters")
+                         .arg(cellName(row, col))
+                         .arg(kMaxCellText);
+            return false;
+        }
         putField(sheet, row, col, field);
         field.clear();
         if (i >= n)

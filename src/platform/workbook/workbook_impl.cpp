@@ -28,10 +28,16 @@ double systemNow() {
 Cell& SheetData::ensure(int row, int col) {
     if (static_cast<int>(cols.size()) < col)
         cols.resize(static_cast<std::size_t>(col));
-    auto& v = cols[static_cast<std::size_t>(col - 1)].cells;
-    if (static_cast<int>(v.size()) < row)
-        v.resize(static_cast<std::size_t>(row));
-    return v[static_cast<std::size_t>(row - 1)];
+    return cols[static_cast<std::size_t>(col - 1)].cells.ensure(static_cast<std::size_t>(row - 1));
+}
+
+Cell& CellBlocks::ensure(std::size_t i) {
+    const std::size_t b = i >> kShift;
+    m_size = std::max(m_size, i + 1);
+    if (Cell* c = find(i))
+        return *c;
+    const auto at = m_blocks.begin() + (lowerBound(b) - m_blocks.cbegin());
+    return m_blocks.insert(at, Block{b, std::make_unique<Cell[]>(kBlock)})->cells[i & (kBlock - 1)];
 }
 
 WorkbookImpl::WorkbookImpl() : now(systemNow), uid(nextUid()) {
@@ -98,11 +104,11 @@ void WorkbookImpl::removeSheet(int index) {
         releaseForm(form);
     }
     for (const auto& col : s.cols) {
-        for (std::size_t r = 0; r < col.cells.size(); ++r) {
-            const Cell& c = col.cells[r];
+        col.cells.scan(0, col.cells.size(), [&](std::size_t, const Cell& c) {
             if (c.kind == Kind::Text || (c.kind == Kind::Formula && c.resultKind() == Kind::Text))
                 releaseString(c.str);
-        }
+            return false;
+        });
     }
     byId[static_cast<std::size_t>(s.id)] = nullptr;
     sheets.erase(sheets.begin() + (index - 1));

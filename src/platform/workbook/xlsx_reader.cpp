@@ -54,9 +54,18 @@ QString decodeEscapes(QString s) {
 class TextCollector : public XmlHandler {
 public:
     bool wantText() const override { return m_into != nullptr; }
-    void text(std::string_view chunk) override { m_into->append(chunk); }
+    // Raw texts may spell each character as a 7-character _xHHHH_ escape.
+    void text(std::string_view chunk) override { appendText(*m_into, chunk, 7 * kMaxCellText); }
 
 protected:
+    // A cell's text: escapes decoded, at most kMaxCellText characters.
+    QString cellText(const std::string& raw) {
+        QString t = decodeEscapes(QString::fromUtf8(raw));
+        if (t.size() > kMaxCellText)
+            failTooLong();
+        return t;
+    }
+
     std::string* m_into = nullptr;
 };
 
@@ -113,7 +122,7 @@ public:
         else if (name == "rPh")
             --m_phonetic;
         else if (name == "si")
-            strings.push_back(decodeEscapes(QString::fromUtf8(m_current)));
+            strings.push_back(cellText(m_current));
     }
     std::vector<QString> strings;
 
@@ -393,7 +402,16 @@ private:
         (name == "oddHeader" ? p.header : p.footer) = QString::fromUtf8(m_value);
     }
     void startRow(const XmlAttrs& a) {
-        m_row = a.toInt("r", m_row + 1);
+        const char* r = a.get("r");
+        int row = m_row + 1; // m_row is a valid row, so this cannot overflow
+        if (r && !parseInt(r, row))
+            row = 0;
+        if (row < 1 || row > kMaxRows) {
+            failure = QStringLiteral("bad row number \"%1\"")
+                          .arg(r ? QString::fromUtf8(r) : QString::number(row));
+            return;
+        }
+        m_row = row;
         m_col = 0;
         if (a.toBool("customHeight"))
             m_sheet.setRowHeight(m_row, a.toDouble("ht", m_sheet.defaultRowHeight()));
@@ -470,7 +488,7 @@ private:
         }
         case Kind::Str:
         case Kind::Inline:
-            return Value::text(decodeEscapes(QString::fromUtf8(m_value)));
+            return Value::text(cellText(m_value));
         case Kind::Bool:
             return Value::boolean(m_value == "1" || m_value == "true");
         case Kind::Error: {
@@ -500,7 +518,7 @@ private:
             } else if (!f.isEmpty()) {
                 if (m_sharedIndex >= 0)
                     m_masters[m_sharedIndex] = {m_cellRow, m_col};
-                putFormula(m_sheet, m_cellRow, m_col, f, v);
+                putFormula(m_sheet, m_cellRow, m_col, f, v, failure);
             } else if (!v.isEmpty()) {
                 m_sheet.setValue(m_cellRow, m_col, v);
             }

@@ -40,7 +40,7 @@ class Xml2003Handler : public XmlHandler {
 public:
     explicit Xml2003Handler(Workbook& book) : m_book(book) {}
     bool wantText() const override { return m_inData; }
-    void text(std::string_view chunk) override { m_data.append(chunk); }
+    void text(std::string_view chunk) override { appendText(m_data, chunk); }
 
     void start(std::string_view name, const XmlAttrs& a) override {
         if (name == "Style") {
@@ -152,10 +152,10 @@ private:
         }
         // LibreOffice writes OpenFormula ("of:=[.A1]") here instead of R1C1.
         if (m_formula.startsWith(QLatin1String("of:=")))
-            putFormula(*m_sheet, m_row, m_col, odsFormulaToA1(m_formula), v);
+            putFormula(*m_sheet, m_row, m_col, odsFormulaToA1(m_formula), v, failure);
         else if (m_formula.startsWith(u'='))
             putFormula(*m_sheet, m_row, m_col,
-                       r1c1ToA1(QStringView(m_formula).mid(1), m_row, m_col), v);
+                       r1c1ToA1(QStringView(m_formula).mid(1), m_row, m_col), v, failure);
         else if (!v.isEmpty())
             m_sheet->setValue(m_row, m_col, v);
         if (m_style > 0)

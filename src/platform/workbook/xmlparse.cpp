@@ -61,6 +61,26 @@ bool XmlAttrs::toBool(std::string_view local, bool fallback) const {
     return s == "1" || s == "true" || s == "on";
 }
 
+void XmlHandler::appendText(std::string& into, std::string_view chunk, qsizetype limit) {
+    if (!failure.isEmpty())
+        return;
+    if (into.empty() || &into != m_textOf) {
+        m_textOf = &into;
+        m_textUnits = 0;
+        chunk = std::string_view(into.append(chunk));
+    } else {
+        into.append(chunk);
+    }
+    // UTF-16 units: one per lead byte, two for the four-byte sequences.
+    for (const char c : chunk) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80)
+            m_textUnits += b >= 0xF0 ? 2 : 1;
+    }
+    if (m_textUnits > limit)
+        failTooLong();
+}
+
 namespace {
 
 void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attrs) {

@@ -3,6 +3,8 @@
 // (the prefix before ':' is dropped): the formats read here use fixed vocabularies, and
 // writers differ in the prefixes they choose.
 
+#include "platform/workbook/cellref.h"
+
 #include <QString>
 #include <string>
 #include <string_view>
@@ -47,6 +49,19 @@ public:
     virtual void text(std::string_view chunk) = 0;
     // A non-empty text stops parsing with this reason (e.g. a bad cell reference).
     QString failure;
+
+protected:
+    // Appends to a text being collected; more than `limit` characters stop parsing, so that
+    // a packed run of text cannot fill the memory. Every append to a buffer goes through
+    // here: its count starts again when the buffer is empty.
+    void appendText(std::string& into, std::string_view chunk, qsizetype limit = kMaxCellText);
+    void failTooLong() {
+        failure = QStringLiteral("text longer than %1 characters").arg(kMaxCellText);
+    }
+
+private:
+    const std::string* m_textOf = nullptr;
+    qsizetype m_textUnits = 0;
 };
 
 class XmlParser {

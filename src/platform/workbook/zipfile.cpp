@@ -18,7 +18,8 @@ QString archiveError(zip* z) {
 
 } // namespace
 
-ZipReader::ZipReader(const QByteArray& data) {
+ZipReader::ZipReader(const QByteArray& data, qint64 unpackedFloor)
+    : m_archiveSize(data.size()), m_unpackedFloor(unpackedFloor) {
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src =
@@ -57,10 +58,18 @@ bool ZipReader::stream(const char* name, const std::function<bool(const char*, q
     // Small parts get a small buffer: a zeroed megabyte per part would dominate them.
     zip_stat_t st;
     zip_uint64_t size = 1 << 20;
-    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-        size = std::clamp<zip_uint64_t>(st.size + 1, 1, size);
+    qint64 packed = m_archiveSize; // the directory's figure cannot raise the bound further
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) == 0) {
+        if (st.valid & ZIP_STAT_SIZE)
+            size = std::clamp<zip_uint64_t>(st.size + 1, 1, size);
+        if (st.valid & ZIP_STAT_COMP_SIZE)
+            packed =
+                std::min<qint64>(packed, qint64(std::min<zip_uint64_t>(st.comp_size, 1ULL << 40)));
+    }
+    const qint64 bound = std::max(m_unpackedFloor, packed * kMaxRatio);
     const auto buf = std::make_unique_for_overwrite<char[]>(size);
     bool ok = true;
+    qint64 total = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(f, buf.get(), size);
         if (n < 0) {
@@ -72,6 +81,16 @@ bool ZipReader::stream(const char* name, const std::function<bool(const char*, q
         }
         if (n == 0)
             break;
+        total += n;
+        if (total > bound) {
+            m_error = QStringLiteral("%1 unpacks to more than %2 bytes, over %3 times its "
+                                     "packed size: refused as a zip bomb")
+                          .arg(QString::fromUtf8(name))
+                          .arg(bound)
+                          .arg(kMaxRatio);
+            ok = false;
+            break;
+        }
         if (!sink(buf.get(), qsizetype(n))) {
             ok = false;
             break;

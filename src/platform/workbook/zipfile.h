@@ -17,7 +17,9 @@ namespace wb::fileio {
 class ZipReader {
 public:
     // `data` must outlive the reader. On failure isOpen() is false and error() says why.
-    explicit ZipReader(const QByteArray& data);
+    // Any entry may unpack to `unpackedFloor` bytes, beyond that to kMaxRatio times its
+    // packed size; more fails as a zip bomb.
+    explicit ZipReader(const QByteArray& data, qint64 unpackedFloor = kUnpackedFloor);
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
@@ -31,8 +33,15 @@ public:
     // with the sink's own error left to the caller).
     bool stream(const char* name, const std::function<bool(const char*, qsizetype)>& sink);
 
+    // Sheet XML packs 5 to 100 times, deflate up to 1032 times. 512 MB holds a 100,000-row
+    // results sheet (about 150 MB) three times over; bigger sheets pack far below 100 times.
+    static constexpr qint64 kUnpackedFloor = qint64{512} << 20;
+    static constexpr qint64 kMaxRatio = 100;
+
 private:
     zip* m_zip = nullptr;
+    qint64 m_archiveSize = 0;
+    qint64 m_unpackedFloor;
     QString m_error;
 };
 
