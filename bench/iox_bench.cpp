@@ -2,9 +2,9 @@
 // logger's tick runs it on the sample rig (inputs 0..9 on the main card, four expansion
 // inputs, both cards' digital inputs). Figures are counters named "<figure>-<unit>".
 
-#include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "platform/services/clock.h"
+#include "rig/rigcfg.h"
 #include "sim/cards/simulatedcards.h"
 
 #include <benchmark/benchmark.h>

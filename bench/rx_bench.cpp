@@ -6,9 +6,9 @@
 //   rx-scope-bytes-per-s: an 8,192-sample two-input scan through the high-speed
 //     collector and BuildData.
 
-#include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "iox/serialstatusdump.h"
+#include "rig/rigcfg.h"
 #include "rx_port.h"
 
 #include <QCoreApplication>

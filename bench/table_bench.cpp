@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+using tessary::TTableForm;
+
 namespace {
 
 void writeRow(benchmark::State& state, int rows, const char* figure) {

@@ -1,11 +1,12 @@
 // One logger tick on the sample rig: device read on the simulated cards, every source's
 // update and display on the diagram (shown offscreen, painted), recalculation of the live
 // row and one sample into a results sheet already holding many rows.
-#include "app/core/rigcfg.h"
 #include "diagram/results.h"
 #include "logging/kwlogger.h"
 #include "logging/table.h"
 #include "platform/services/clock.h"
+#include "rig/rigcfg.h"
+#include "sim/cards/simulatedcards.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -45,9 +46,9 @@ void tick(benchmark::State& state, int rows, const char* figure) {
         state.SkipWithError("the sample rig could not be read");
         return;
     }
-    TTableForm table;
+    tessary::TTableForm table;
     tessary::TResultsMDI::Options options;
-    options.simulate = true;
+    options.cardDriver = [] { return tessary::sim::simulatedRigCards(u"heatex"); };
     options.startLogger = false;
     tessary::TResultsMDI diagram(config, table, options);
     if (!diagram.ok()) {

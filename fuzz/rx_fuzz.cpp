@@ -16,9 +16,9 @@
 //       4-6 frequency counts awaited (single, first, second)
 //   [6..] piece lengths - 1, used in turn
 
-#include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "iox/serialstatusdump.h"
+#include "rig/rigcfg.h"
 #include "rx_port.h"
 
 #include <QCoreApplication>

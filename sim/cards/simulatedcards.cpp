@@ -93,4 +93,13 @@ bool SimulatedCards::ioctl(Handle handle, quint32 code, std::span<const quint8> 
     return m_cards[i]->request(code, in, out);
 }
 
+std::unique_ptr<SimulatedCards> simulatedRigCards(QStringView rigName,
+                                                  std::shared_ptr<RigModel> rig) {
+    if (!rig)
+        rig = std::make_shared<RigModel>(rigSetupFor(rigName));
+    auto cards = std::make_unique<SimulatedCards>(std::move(rig));
+    cards->setClock(&clock());
+    return cards;
+}
+
 } // namespace tessary::sim

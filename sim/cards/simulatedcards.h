@@ -80,4 +80,9 @@ private:
     int m_requests = 0;
 };
 
+// The simulated cards of a run: the fast pair over `rig` (null: the sample rig of that folder
+// name), moving on with the process clock.
+std::unique_ptr<SimulatedCards> simulatedRigCards(QStringView rigName,
+                                                  std::shared_ptr<RigModel> rig = nullptr);
+
 } // namespace tessary::sim

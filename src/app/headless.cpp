@@ -1,6 +1,6 @@
 #include "app/headless.h"
 
-#include "app/core/rigcfg.h"
+#include "app/carddrivers.h"
 #include "diagram/results.h"
 #include "iox/iox.h"
 #include "logging/journal.h"
@@ -9,6 +9,7 @@
 #include "platform/serial/comport.h"
 #include "platform/services/messages.h"
 #include "platform/workbook/fileio.h"
+#include "rig/rigcfg.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -243,8 +244,7 @@ int runHeadlessRecording(const CommandLine& commandLine) {
 
     TTableForm table;
     TResultsMDI::Options options;
-    options.simulate = commandLine.simulate;
-    options.virtualComPorts = commandLine.comM > 0 || commandLine.comS > 0;
+    options.cardDriver = rigCardDriver(commandLine, config);
     options.startLogger = false;
     TResultsMDI diagram(config, table, options);
     if (!diagram.ok() || !said.firstError.isEmpty())

@@ -1,9 +1,8 @@
 #include "app/rigwindows.h"
 
-#include "app/core/rigcfg.h"
+#include "app/carddrivers.h"
 #include "app/ui/ioxconfig.h"
 #include "app/ui/master.h"
-#include "app/ui/windowmessages.h"
 #include "diagram/results.h"
 #include "iox/comportex.h"
 #include "iox/iox.h"
@@ -14,8 +13,10 @@
 #include "logging/history.h"
 #include "logging/journal.h"
 #include "logging/kwlogger.h"
+#include "logging/samplecfg.h"
 #include "logging/table.h"
 #include "platform/services/messages.h"
+#include "rig/rigcfg.h"
 
 #include <QAction>
 #include <QDir>
@@ -92,10 +93,15 @@ void wireVirtualComLink(TMaster& master, TKwIOX& device, const CommandLine& comm
     QObject::connect(&device, &TKwIOX::setVComAuxStatusMsg, &master, &TMaster::setVComAuxStatusMsg);
     QObject::connect(&device, &TKwIOX::setCaptureID, &master,
                      [&master](int id) { master.FCaptureApparatusID = id; });
-    QObject::connect(&device, &TKwIOX::windowMessage, &master,
-                     [&master](const QString& name, qint64 param) {
-                         postWindowMessage(&master, name.toLatin1().constData(), param);
-                     });
+    // Queued: the main window acts after the device's own step, as for a posted message.
+    QObject::connect(&device, &TKwIOX::vComStatusRefresh, &master, &TMaster::RefreshVComStatus,
+                     Qt::QueuedConnection);
+    QObject::connect(&device, &TKwIOX::vComAuxStatusRefresh, &master,
+                     &TMaster::RefreshVComAuxStatus, Qt::QueuedConnection);
+    QObject::connect(&device, &TKwIOX::inverterQueryDue, &master, &TMaster::InverterIOX7KickStart,
+                     Qt::QueuedConnection);
+    QObject::connect(&device, &TKwIOX::hsDataRetrieved, &master, &TMaster::HSDataRetrieved,
+                     Qt::QueuedConnection);
     QAction* connect = master.action(Cmd::ConnectIOX);
     QObject::connect(&device, &TKwIOX::CleanUpBeforeLeavingVCom, connect,
                      [connect] { connect->setToolTip(QStringLiteral("Start COM Session")); });
@@ -119,6 +125,201 @@ void wireVirtualComLink(TMaster& master, TKwIOX& device, const CommandLine& comm
     });
 }
 
+// The graph format window: the graph's format dialogs open on it.
+void createGraphFormat(TMaster& master, RigWindows& windows) {
+    windows.GraphFormat = new TGraphFormat(&master);
+}
+
+// The graph window and, on a rig that plots, its commands.
+void createGraphWindow(TMaster& master, const TRigConfig& config, RigWindows& windows) {
+    auto* form = new TGraphForm;
+    windows.Graph = form;
+    form->setFormatWindow(windows.GraphFormat);
+    form->showHelp = [&master](const QString& topic) { master.ShowHelp(false, topic); };
+    master.addChild(form, TMaster::FormGraph)->showMaximized();
+    if (!config.Using_Graph)
+        return;
+    master.setCommandHandler(Cmd::GraphData, [form] { form->LaunchConfigBox(); });
+    int page = 0;
+    for (Cmd c :
+         {Cmd::GraphPlot, Cmd::GraphAxes, Cmd::GraphAxisScales, Cmd::GraphSeries, Cmd::GraphLegend})
+        master.setCommandHandler(c, [form, p = page++] { form->Format(p); });
+}
+
+// The results table, its file and sheet commands, and help on a column heading: the
+// column's help_context, a hint or else a rig help topic number.
+void createTableWindow(TMaster& master, const TRigConfig& config, RigWindows& windows) {
+    auto* table = new TTableForm;
+    table->setWindowTitle(QStringLiteral("Table"));
+    windows.Table = table;
+    master.addChild(table, TMaster::FormTable);
+    master.setCommandHandler(Cmd::Save, [table] { table->Save(); });
+    master.setCommandHandler(Cmd::SaveAs, [table] { table->SaveAs(); });
+    master.setCommandHandler(Cmd::Open, [table] { table->Open(); });
+    master.setCommandHandler(Cmd::DeleteSheet, [table] { table->DeleteSheet(); });
+    master.setCommandHandler(Cmd::RenameSheet, [table] { table->ChangeSheetName(); });
+    master.setCommandHandler(Cmd::Iterate, [table] { table->Iterate_Table_Data(); });
+    master.setUnsavedResultsQuery([table] { return table->AnyUnsaved(); });
+    master.setCommandHandler(Cmd::Print, [&master] { printActiveView(master); });
+    table->onHeadingClicked = [&master, &config](int column) {
+        const std::vector<TColumnStatus>& columns = config.ColumnsList();
+        if (column < 1 || std::size_t(column) >= columns.size())
+            return;
+        const QString topic = columns[std::size_t(column)].help_context.trimmed();
+        if (topic.isEmpty())
+            return;
+        bool number = false;
+        const int context = topic.toInt(&number);
+        if (!number)
+            master.ShowHint(topic);
+        else if (context != 0)
+            master.ShowHelp(true, topic);
+    };
+}
+
+// Samples also go to a journal from here on; a run that ended without saving is offered
+// back first, on a sheet of its own so new samples do not overwrite it.
+void startJournal(TTableForm& table, const TRigConfig& config) {
+    QString journalError;
+    if (auto journal =
+            TJournal::create(TJournal::folderFor(QDir(config.PathName).dirName()), &journalError))
+        table.setJournal(std::move(journal));
+    else
+        showWarning(QStringLiteral("The results cannot be kept safe against a crash: the "
+                                   "safety copy cannot be written (") +
+                    journalError + QStringLiteral(")."));
+    if (table.RestoreJournal())
+        table.AddSheet();
+}
+
+// The graph shows the run: every sample, sheet changes and an oscilloscope capture.
+void attachGraph(TGraphForm& form, TTableForm& table, TKwLoggerPanel& logger, TRigConfig& config) {
+    form.adoptData(std::make_unique<TTableGraphData>(table), &config.ColumnsList());
+    form.Initialise();
+    QObject::connect(&logger, &TKwLoggerPanel::sampleTaken, &form, &TGraphForm::DataHasChanged);
+    table.onSheetsChanged = [&form, previous = table.onSheetsChanged] {
+        if (previous)
+            previous();
+        form.DrawGraph();
+    };
+    table.onScopeGraph = [&form](int sheet, int one, double msPerSample, int two) {
+        form.ScopeInvokeDrawGraph(sheet, one, msPerSample, two);
+    };
+}
+
+// The main window's sampling commands, the sample dialog's Help, and the table's requests
+// to the logger.
+void wireSampling(TMaster& master, TTableForm& table, TKwLoggerPanel& logger) {
+    master.setCommandHandler(Cmd::SampleNow, [&logger] { logger.SampleNow(); });
+    master.setCommandHandler(Cmd::NextResults, [&logger] { logger.NextResults(); });
+    master.setCommandHandler(Cmd::ConfigureSample, [&logger] { logger.ConfigureSample(); });
+    if (TSampleConfig* dialog = logger.SampleConfig())
+        dialog->onHelp = [&master] {
+            master.ShowHelp(false, QStringLiteral("Sample_Configuration"));
+        };
+    // An oscilloscope capture fills the newest sheet: the next sample follows it, and
+    // sampling, held during the capture, is offered again.
+    table.onScopeData = [&master, &logger](int samples) {
+        logger.Sample_Transfer_Count = samples + 1;
+        master.setWanted(Cmd::SampleNow, true);
+    };
+    table.onStopRun = [&logger] {
+        if (logger.Current_Sample_State == RSS_Active)
+            logger.SampleNow();
+    };
+}
+
+// Gauges and history: without any analogue input their commands stay disabled.
+void createGaugesAndHistory(TMaster& master, TKwDataList& list, TKwLoggerPanel& logger) {
+    auto channels = std::make_shared<TDataListChannels>(list);
+    if (channels->headers().empty())
+        return;
+    auto* gauge = new TGaugeForm(*channels, &master);
+    auto* history = new THistoryForm(*channels, &master);
+    history->StopHistory(); // runs while shown
+    QObject::connect(&logger.LogTimer, &QTimer::timeout, gauge, [gauge] {
+        if (gauge->isVisible())
+            gauge->UpdateGauges();
+    });
+    // The handler keeps the channel view alive for both windows.
+    master.setCommandHandler(Cmd::ShowGauge, [gauge, channels] { gauge->show(); });
+    master.setCommandHandler(Cmd::ShowHistory, [history] {
+        history->show();
+        history->ResumeHistory();
+    });
+}
+
+// The exit sequence: the logger stops first, then the outputs go to their exit values.
+void wireExitSequence(TMaster& master, TResultsMDI& diagram, TTableForm& table) {
+    QObject::connect(&master, &TMaster::shuttingDown, &diagram, [&diagram, &table] {
+        diagram.Logger().StopLogger();
+        // Leaving was confirmed: unsaved samples are dropped on purpose.
+        table.DiscardJournal();
+        // Outputs to their exit values while the link still reaches the cards; then an
+        // open virtual COM link is left (its ports remembered for the next start).
+        if (TKwIOX* device = diagram.Device()) {
+            device->CloseProcessing();
+            if (device->comPort() != nullptr || device->comPortAux() != nullptr)
+                device->switchIOtoLegacyDriver(true);
+        }
+    });
+}
+
+// The diagram window, which creates the device, the data list and the logger, and every
+// window and command that attaches to them.
+void createDiagramWindow(TMaster& master, TRigConfig& config, RigWindows& windows,
+                         const CommandLine& commandLine) {
+    if (!windows.Table)
+        return;
+    TTableForm& table = *windows.Table;
+    windows.LoggerHost = std::make_unique<MasterLoggerHost>(master, table);
+    TResultsMDI::Options options;
+    options.cardDriver = rigCardDriver(commandLine, config);
+    options.loggerHost = windows.LoggerHost.get();
+    auto* diagram = new TResultsMDI(config, table, options);
+    windows.Diagram = diagram;
+    master.addChild(diagram, TMaster::FormDiagram)->showMaximized();
+    if (!diagram->ok())
+        return;
+    if (TKwIOX* device = diagram->Device())
+        wireVirtualComLink(master, *device, commandLine);
+    master.setCommandHandler(Cmd::CaptureScreen, [&master, diagram] {
+        if (master.ActiveForm == TMaster::FormDiagram)
+            diagram->Copy();
+    });
+    startJournal(table, config);
+    TKwLoggerPanel& logger = diagram->Logger();
+    if (TGraphForm* form = windows.Graph; form && config.Using_Graph)
+        attachGraph(*form, table, logger, config);
+    wireSampling(master, table, logger);
+    if (TKwDataList* list = diagram->DataList())
+        createGaugesAndHistory(master, *list, logger);
+    wireExitSequence(master, *diagram, table);
+}
+
+// The device settings window with its initial values, and the sampling parameters command.
+void createDeviceSettings(TMaster& master, TRigConfig& config, RigWindows& windows) {
+    TResultsMDI* diagram = windows.Diagram;
+    if (diagram == nullptr || diagram->Device() == nullptr)
+        return;
+    auto* settings = new TIOXConfig(*diagram->Device(), master, config);
+    settings->LoadInitialisationValues();
+    TKwLoggerPanel* logger = &diagram->Logger();
+    master.setCommandHandler(Cmd::SamplingParameters, [settings, logger] {
+        logger->IOX_Read_Interval = settings->Configure(logger->IOX_Read_Interval);
+        logger->LogTimer.setInterval(logger->IOX_Read_Interval);
+    });
+}
+
+// Demonstration data (capture type 3): the table shows the demonstration workbook, and the
+// next sample would follow it from the start.
+void setupDemo(const TRigConfig& config, RigWindows& windows) {
+    if (!windows.Table || !windows.Table->SetupDemo(config.Demo_Spreadsheet))
+        return;
+    if (windows.Diagram && windows.Diagram->ok())
+        windows.Diagram->Logger().Sample_Transfer_Count = 0;
+}
+
 } // namespace
 
 RigWindows::RigWindows() = default;
@@ -126,146 +327,21 @@ RigWindows::~RigWindows() = default;
 
 StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& commandLine) {
     StartupWindows startup;
-    auto format = std::make_shared<QPointer<TGraphFormat>>();
-    auto graph = std::make_shared<QPointer<TGraphForm>>();
-    startup.graphFormat = [format](TMaster& master, TRigConfig&) {
-        *format = new TGraphFormat(&master);
+    startup.graphFormat = [&windows](TMaster& master, TRigConfig&) {
+        createGraphFormat(master, windows);
     };
-    startup.graph = [format, graph](TMaster& master, TRigConfig& config) {
-        auto* form = new TGraphForm;
-        *graph = form;
-        form->setFormatWindow(*format);
-        form->showHelp = [&master](const QString& topic) { master.ShowHelp(false, topic); };
-        master.addChild(form, TMaster::FormGraph)->showMaximized();
-        if (!config.Using_Graph)
-            return;
-        master.setCommandHandler(Cmd::GraphData, [form] { form->LaunchConfigBox(); });
-        int page = 0;
-        for (Cmd c : {Cmd::GraphPlot, Cmd::GraphAxes, Cmd::GraphAxisScales, Cmd::GraphSeries,
-                      Cmd::GraphLegend})
-            master.setCommandHandler(c, [form, p = page++] { form->Format(p); });
+    startup.graph = [&windows](TMaster& master, TRigConfig& config) {
+        createGraphWindow(master, config, windows);
     };
-    startup.table = [&windows](TMaster& master, TRigConfig&) {
-        auto* table = new TTableForm;
-        table->setWindowTitle(QStringLiteral("Table"));
-        windows.Table = table;
-        master.addChild(table, TMaster::FormTable);
-        master.setCommandHandler(Cmd::Save, [table] { table->Save(); });
-        master.setCommandHandler(Cmd::SaveAs, [table] { table->SaveAs(); });
-        master.setCommandHandler(Cmd::Open, [table] { table->Open(); });
-        master.setCommandHandler(Cmd::DeleteSheet, [table] { table->DeleteSheet(); });
-        master.setCommandHandler(Cmd::RenameSheet, [table] { table->ChangeSheetName(); });
-        master.setCommandHandler(Cmd::Iterate, [table] { table->Iterate_Table_Data(); });
-        master.setUnsavedResultsQuery([table] { return table->AnyUnsaved(); });
-        master.setCommandHandler(Cmd::Print, [&master] { printActiveView(master); });
+    startup.table = [&windows](TMaster& master, TRigConfig& config) {
+        createTableWindow(master, config, windows);
     };
-    startup.diagram = [&windows, graph, commandLine](TMaster& master, TRigConfig& config) {
-        if (!windows.Table)
-            return;
-        windows.LoggerHost = std::make_unique<MasterLoggerHost>(master, *windows.Table);
-        TResultsMDI::Options options;
-        options.simulate = commandLine.simulate;
-        options.virtualComPorts = commandLine.comM > 0 || commandLine.comS > 0;
-        options.loggerHost = windows.LoggerHost.get();
-        auto* diagram = new TResultsMDI(config, *windows.Table, options);
-        windows.Diagram = diagram;
-        QMdiSubWindow* sub = master.addChild(diagram, TMaster::FormDiagram);
-        sub->showMaximized();
-        if (!diagram->ok())
-            return;
-        if (TKwIOX* device = diagram->Device())
-            wireVirtualComLink(master, *device, commandLine);
-        master.setCommandHandler(Cmd::CaptureScreen, [&master, diagram] {
-            if (master.ActiveForm == TMaster::FormDiagram)
-                diagram->Copy();
-        });
-        // Samples also go to a journal from here on; a run that ended without saving is
-        // offered back first, on a sheet of its own so new samples do not overwrite it.
-        TTableForm* table = windows.Table;
-        QString journalError;
-        if (auto journal = TJournal::create(TJournal::folderFor(QDir(config.PathName).dirName()),
-                                            &journalError))
-            table->setJournal(std::move(journal));
-        else
-            showWarning(QStringLiteral("The results cannot be kept safe against a crash: the "
-                                       "safety copy cannot be written (") +
-                        journalError + QStringLiteral(")."));
-        if (table->RestoreJournal())
-            table->AddSheet();
-        TKwLoggerPanel* logger = &diagram->Logger();
-        if (TGraphForm* form = *graph; form && config.Using_Graph) {
-            form->adoptData(std::make_unique<TTableGraphData>(*windows.Table),
-                            &config.ColumnsList());
-            form->Initialise();
-            QObject::connect(logger, &TKwLoggerPanel::sampleTaken, form,
-                             &TGraphForm::DataHasChanged);
-            windows.Table->onSheetsChanged = [form, previous = windows.Table->onSheetsChanged] {
-                if (previous)
-                    previous();
-                form->DrawGraph();
-            };
-        }
-        master.setCommandHandler(Cmd::SampleNow, [logger] { logger->SampleNow(); });
-        master.setCommandHandler(Cmd::NextResults, [logger] { logger->NextResults(); });
-        master.setCommandHandler(Cmd::ConfigureSample, [logger] { logger->ConfigureSample(); });
-        // An oscilloscope capture fills the newest sheet: the next sample follows it, the
-        // graph shows it, and sampling, held during the capture, is offered again.
-        table->onScopeData = [&master, logger](int samples) {
-            logger->Sample_Transfer_Count = samples + 1;
-            master.setWanted(Cmd::SampleNow, true);
-        };
-        if (TGraphForm* form = *graph; form && config.Using_Graph)
-            table->onScopeGraph = [form](int sheet, int one, double msPerSample, int two) {
-                form->ScopeInvokeDrawGraph(sheet, one, msPerSample, two);
-            };
-        table->onStopRun = [logger] {
-            if (logger->Current_Sample_State == RSS_Active)
-                logger->SampleNow();
-        };
-        // Gauges and history: without any analogue input their commands stay disabled.
-        if (TKwDataList* list = diagram->DataList()) {
-            auto channels = std::make_shared<TDataListChannels>(*list);
-            if (!channels->headers().empty()) {
-                auto* gauge = new TGaugeForm(*channels, &master);
-                auto* history = new THistoryForm(*channels, &master);
-                history->StopHistory(); // runs while shown
-                QObject::connect(&logger->LogTimer, &QTimer::timeout, gauge, [gauge] {
-                    if (gauge->isVisible())
-                        gauge->UpdateGauges();
-                });
-                // The handler keeps the channel view alive for both windows.
-                master.setCommandHandler(Cmd::ShowGauge, [gauge, channels] { gauge->show(); });
-                master.setCommandHandler(Cmd::ShowHistory, [history] {
-                    history->show();
-                    history->ResumeHistory();
-                });
-            }
-        }
-        // The exit sequence: the logger stops first, then the outputs go to their exit values.
-        QObject::connect(&master, &TMaster::shuttingDown, diagram, [diagram, table] {
-            diagram->Logger().StopLogger();
-            // Leaving was confirmed: unsaved samples are dropped on purpose.
-            table->DiscardJournal();
-            // Outputs to their exit values while the link still reaches the cards; then an
-            // open virtual COM link is left (its ports remembered for the next start).
-            if (TKwIOX* device = diagram->Device()) {
-                device->CloseProcessing();
-                if (device->comPort() != nullptr || device->comPortAux() != nullptr)
-                    device->switchIOtoLegacyDriver(true);
-            }
-        });
+    startup.diagram = [&windows, commandLine](TMaster& master, TRigConfig& config) {
+        createDiagramWindow(master, config, windows, commandLine);
     };
+    startup.demo = [&windows](TMaster&, TRigConfig& config) { setupDemo(config, windows); };
     startup.deviceSettings = [&windows](TMaster& master, TRigConfig& config) {
-        TResultsMDI* diagram = windows.Diagram;
-        if (diagram == nullptr || diagram->Device() == nullptr)
-            return;
-        auto* settings = new TIOXConfig(*diagram->Device(), master, config);
-        settings->LoadInitialisationValues();
-        TKwLoggerPanel* logger = &diagram->Logger();
-        master.setCommandHandler(Cmd::SamplingParameters, [settings, logger] {
-            logger->IOX_Read_Interval = settings->Configure(logger->IOX_Read_Interval);
-            logger->LogTimer.setInterval(logger->IOX_Read_Interval);
-        });
+        createDeviceSettings(master, config, windows);
     };
     return startup;
 }

@@ -7,22 +7,26 @@
 #include <QPointer>
 #include <memory>
 
-class TTableForm;
-
 namespace tessary {
 
+class TGraphForm;
+class TGraphFormat;
 class TLoggerHost;
 class TResultsMDI;
+class TTableForm;
 
 struct RigWindows {
     RigWindows();
     ~RigWindows();
+    QPointer<TGraphFormat> GraphFormat;
+    QPointer<TGraphForm> Graph;
     QPointer<TTableForm> Table;
     QPointer<TResultsMDI> Diagram;
     std::unique_ptr<TLoggerHost> LoggerHost;
 };
 
-// Start-up functions that create the table and the diagram window into `windows`.
+// Start-up functions that create the graph, table and diagram windows into `windows` and
+// attach every window and command to the running rig; one function per window.
 StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& commandLine);
 
 } // namespace tessary

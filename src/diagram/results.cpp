@@ -1,14 +1,10 @@
 #include "diagram/results.h"
 
-#include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "logging/kwlogger.h"
 #include "logging/table.h"
-#include "platform/carddriver/carddriverfactory.h"
-#include "platform/services/clock.h"
 #include "platform/services/messages.h"
-#include "sim/cards/simulatedcards.h"
-#include "sim/physics/rigmodel.h"
+#include "rig/rigcfg.h"
 #include "sources/datalist.h"
 #include "sources/sourcefactory.h"
 
@@ -37,21 +33,6 @@ public:
 private:
     TTableForm& m_table;
 };
-
-std::unique_ptr<CardDriver> cardDriver(const TRigConfig& config,
-                                       const TResultsMDI::Options& options) {
-    if (!options.simulate && options.virtualComPorts && !nativeCardDriverBuilt())
-        return nullptr;
-    std::shared_ptr<sim::RigModel> rig = options.rig;
-    return createCardDriver(options.simulate, [&config, &rig] {
-        if (!rig)
-            rig =
-                std::make_shared<sim::RigModel>(sim::rigSetupFor(QDir(config.PathName).dirName()));
-        auto cards = std::make_unique<sim::SimulatedCards>(rig);
-        cards->setClock(&clock());
-        return cards;
-    });
-}
 
 } // namespace
 
@@ -84,7 +65,8 @@ TResultsMDI::TResultsMDI(TRigConfig& config, TTableForm& table, const Options& o
     m_background->lower();
     step("Background");
 
-    m_device = std::make_unique<TKwIOX>(config, cardDriver(config, options));
+    m_device = std::make_unique<TKwIOX>(config, options.cardDriver ? options.cardDriver()
+                                                                   : std::unique_ptr<CardDriver>());
     step("TKwIOX");
 
     m_factory = std::make_unique<TSourceFactory>();

@@ -14,14 +14,11 @@
 class QImage;
 class QLabel;
 class QPrinter;
-class TTableForm;
 
 namespace tessary {
 
-namespace sim {
-class RigModel;
-}
-
+class TTableForm;
+class CardDriver;
 class TKwDataList;
 class TKwIOX;
 class TKwLoggerPanel;
@@ -35,15 +32,12 @@ class TResultsMDI : public QScrollArea {
     Q_OBJECT
 public:
     struct Options {
-        bool simulate = false; // simulated cards instead of the real driver
-        // Interface ports were named on the command line: where no card driver is built,
-        // no cards stand in, so the virtual COM link is the rig's way in.
-        bool virtualComPorts = false;
-        std::shared_ptr<sim::RigModel> rig; // what the simulated cards read and drive; null:
-                                            // the sample rig of the rig folder's name
-        TLoggerHost* loggerHost = nullptr;  // the main window's sampling commands
-        TSourceHost* sourceHost = nullptr;  // the main window as the sources see it
-        bool startLogger = true;            // false: the caller ticks the logger itself
+        // The legacy cards' driver, chosen by the program: the maker's driver, the simulated
+        // cards, or none (unset or a null result).
+        std::function<std::unique_ptr<CardDriver>()> cardDriver;
+        TLoggerHost* loggerHost = nullptr; // the main window's sampling commands
+        TSourceHost* sourceHost = nullptr; // the main window as the sources see it
+        bool startLogger = true;           // false: the caller ticks the logger itself
         std::function<void(const QString& step)> trace;
     };
 

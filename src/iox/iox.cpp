@@ -1,11 +1,11 @@
 #include "iox/iox.h"
 
-#include "app/core/rigcfg.h"
 #include "iox/comportex.h"
 #include "iox/ioxtexts.h"
 #include "platform/services/clock.h"
 #include "platform/services/messages.h"
 #include "platform/services/rounding.h"
+#include "rig/rigcfg.h"
 
 #include <chrono>
 #include <thread>
@@ -39,8 +39,7 @@ TKwIOX::TKwIOX(TRigConfig& config, std::unique_ptr<CardDriver> driver, QObject* 
     ConfirmDigitals();
     ReadParametersFromRig();
     IOXStatus = iox::Closed;
-    m_collector.setCompleted(
-        [this](int samples) { Q_EMIT windowMessage(iox::WM_HS_DATA_RETRIEVED, samples); });
+    m_collector.setCompleted([this](int samples) { Q_EMIT hsDataRetrieved(samples); });
 }
 
 TKwIOX::~TKwIOX() {
@@ -77,7 +76,7 @@ void TKwIOX::closeHandle(CardDriver::Handle& h) {
 }
 
 void TKwIOX::openIfClosed() {
-    if (!PortsOpen)
+    if (!PortsOpen && !m_processingClosed)
         OpenPorts();
 }
 

@@ -95,6 +95,8 @@ public:
     void ResetDigitalOutputs();
     void ResetAnalogueOutputs();
     // Program end: outputs to their exit state and the handles closed; errors are ignored.
+    // Runs once: afterwards nothing reopens the cards (a window closing late must not
+    // drive the rig again).
     void CloseProcessing();
 
     // ---- High-speed capture, card memory, inverter ----
@@ -173,7 +175,7 @@ public:
     // Inverter frame through an IOX7 master, sent unchanged.
     void ToInverter_COM(const QByteArray& text);
     // Starts a high-speed scan on the master card; the collector gets the stream and
-    // "WM_HS_DATA_RETRIEVED" is posted when it is complete.
+    // hsDataRetrieved is raised when it is complete.
     void getScopeScan(TScopeCnfg& ScopeCnfg);
     THS_data_SerialConnector& HSCollector() { return m_collector; }
 
@@ -275,8 +277,13 @@ Q_SIGNALS:
     void AppendDebugMessage(const QStringList& lines);
     // An analogue reply line was taken into the channel values (Role 1 master, 2 slave).
     void analogueInputsUpdated(int Role);
-    // A registered window message for the main window ("WM_REFRESH_VCOM_STATUS", ...).
-    void windowMessage(const QString& name, qint64 param);
+    // A high-speed capture over the link is complete: `samples` per channel are collected.
+    void hsDataRetrieved(int samples);
+    // The link texts of setVComStatusMsg / setVComAuxStatusMsg are due in the status bar.
+    void vComStatusRefresh();
+    void vComAuxStatusRefresh();
+    // An IOX7 is active and its inverter is to be queried once (the inverter programmer).
+    void inverterQueryDue();
     // For the device settings dialog: firmware texts (empty: hidden, and for the master the
     // firmware-issue label shown) and input-mode labels ("NA" after a card was lost).
     void masterFirmwareChanged(const QString& text);
@@ -378,6 +385,7 @@ private:
     bool FLegIOActive = true;
     bool FvComIOActive = false;
     bool m_quiet = false; // program end: no status texts
+    bool m_processingClosed = false;
 
     std::unique_ptr<TApdComPortEx> FComPort;    // master slot
     std::unique_ptr<TApdComPortEx> FComPortAux; // slave slot

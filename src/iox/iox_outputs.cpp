@@ -1,12 +1,14 @@
 // TKwIOX outputs on the legacy path: analogue output words, digital lines, the watchdog,
 // the serial DACs' bit train and the outputs' state at program end.
 
-#include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "iox/ioxtexts.h"
 #include "iox/outputwords.h"
 #include "platform/services/messages.h"
 #include "platform/services/rounding.h"
+#include "rig/rigcfg.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -231,6 +233,10 @@ bool TKwIOX::SetDACOutputValue(int channel, int DACNumber, bool flag, int value)
 }
 
 void TKwIOX::CloseProcessing() {
+    if (m_processingClosed)
+        return;
+    // Set last: a link closed by an error is reopened for the exit values.
+    const auto closed = qScopeGuard([this] { m_processingClosed = true; });
     if (FvComIOActive) {
         closeProcessingVCom();
         return;

@@ -2,13 +2,13 @@
 // each and giving it its role, activating it, leaving the link, the reply lines the
 // dispatcher hands back, and a lost port.
 
-#include "app/core/cmdline.h"
-#include "app/core/rigcfg.h"
+#include "iox/comargument.h"
 #include "iox/comportex.h"
 #include "iox/iox.h"
 #include "iox/ioxtexts.h"
 #include "iox/serialstatusdump.h"
 #include "platform/services/messages.h"
+#include "rig/rigcfg.h"
 
 #include <QTimer>
 
@@ -241,10 +241,10 @@ void TKwIOX::checkIdentified(Slot s, int attempt) {
     const QString text = iox::noCardStatus(port->ComNumber);
     if (s == Slot::Master) {
         Q_EMIT setVComStatusMsg(text);
-        Q_EMIT windowMessage(iox::WM_REFRESH_VCOM_STATUS, 0);
+        Q_EMIT vComStatusRefresh();
     } else {
         Q_EMIT setVComAuxStatusMsg(text);
-        Q_EMIT windowMessage(iox::WM_REFRESH_VCOMAUX_STATUS, 0);
+        Q_EMIT vComAuxStatusRefresh();
     }
 }
 

@@ -1,13 +1,13 @@
 // TKwIOX's operations on the virtual COM path: the commands each one sends, and the reply
 // lines that turn into channel values, digital inputs, frequency counts and scans.
 
-#include "app/core/rigcfg.h"
 #include "iox/comportex.h"
 #include "iox/iox.h"
 #include "iox/ioxtexts.h"
 #include "iox/outputwords.h"
 #include "iox/serialstatusdump.h"
 #include "platform/services/rounding.h"
+#include "rig/rigcfg.h"
 
 #include <algorithm>
 #include <limits>
@@ -56,17 +56,17 @@ void TKwIOX::sampleVCom() {
     }
     if (master != nullptr) {
         Q_EMIT setVComStatusMsg(master->statusText());
-        Q_EMIT windowMessage(iox::WM_REFRESH_VCOM_STATUS, 0);
+        Q_EMIT vComStatusRefresh();
         // The inverter query belongs to an IOX7: an IOX5 has no pass-through.
         if (FisIOX7 && queryIOX7automatically() && !F_SENT_queryIOX7automatically_MESSAGE) {
             F_SENT_queryIOX7automatically_MESSAGE = true;
             stopFrequencySampling();
-            Q_EMIT windowMessage(iox::WM_INVERTER_IOX7_KICK_START, 0);
+            Q_EMIT inverterQueryDue();
         }
     }
     if (slave != nullptr) {
         Q_EMIT setVComAuxStatusMsg(slave->statusText());
-        Q_EMIT windowMessage(iox::WM_REFRESH_VCOMAUX_STATUS, 0);
+        Q_EMIT vComAuxStatusRefresh();
     }
 }
 

@@ -95,10 +95,4 @@ inline const QString WrongScopeCnfg = QStringLiteral("Wrong Scope Cnfg: ");
 inline const QString ConnectionLostMarker = QStringLiteral("X");
 inline const QString InputModeNA = QStringLiteral("NA");
 
-// Registered window messages posted to the main window.
-inline const QString WM_HS_DATA_RETRIEVED = QStringLiteral("WM_HS_DATA_RETRIEVED");
-inline const QString WM_REFRESH_VCOM_STATUS = QStringLiteral("WM_REFRESH_VCOM_STATUS");
-inline const QString WM_REFRESH_VCOMAUX_STATUS = QStringLiteral("WM_REFRESH_VCOMAUX_STATUS");
-inline const QString WM_INVERTER_IOX7_KICK_START = QStringLiteral("WM_INVERTER_IOX7_KICK_START");
-
 } // namespace tessary::iox

@@ -1,11 +1,11 @@
 #include "logging/graph.h"
 
-#include "app/core/rigcfg.h"
 #include "logging/formatgraph.h"
 #include "logging/grphconf.h"
 #include "logging/printchoice.h"
 #include "platform/files/safefile.h"
 #include "platform/services/messages.h"
+#include "rig/rigcfg.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,6 +1,6 @@
 #include "logging/graphcurves.h"
 
-#include "app/core/rigcfg.h"
+#include "rig/rigcfg.h"
 
 #include <algorithm>
 #include <array>

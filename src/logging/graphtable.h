@@ -3,9 +3,9 @@
 
 #include "logging/graph.h"
 
-class TTableForm;
-
 namespace tessary {
+
+class TTableForm;
 
 class TTableGraphData : public TGraphData {
 public:

@@ -1,11 +1,11 @@
 #include "logging/kwlogger.h"
 
-#include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "logging/samplecfg.h"
 #include "platform/services/clock.h"
 #include "platform/services/messages.h"
 #include "platform/services/registry.h"
+#include "rig/rigcfg.h"
 #include "sources/datalist.h"
 
 #include <QFileInfo>

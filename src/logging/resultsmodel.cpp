@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace tessary {
+
 TResultsModel::TResultsModel(wb::Sheet& sheet, QObject* parent)
     : QAbstractTableModel(parent), m_sheet(&sheet), m_rows(std::max(sheet.maxRow() - 1, 0)),
       m_cols(sheet.maxCol()) {}
@@ -135,3 +137,5 @@ void TResultsModel::rowsChanged(int firstSheetRow, int lastSheetRow) {
     if (first <= last && m_cols > 0)
         Q_EMIT dataChanged(index(first, 0), index(last, m_cols - 1));
 }
+
+} // namespace tessary

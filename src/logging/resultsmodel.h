@@ -7,6 +7,8 @@
 
 #include <QAbstractTableModel>
 
+namespace tessary {
+
 class TResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -29,3 +31,5 @@ private:
     int m_rows = 0; // what the views were last told
     int m_cols = 0;
 };
+
+} // namespace tessary

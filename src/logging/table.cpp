@@ -1,5 +1,6 @@
 #include "logging/table.h"
 
+#include "logging/finconstant.h"
 #include "logging/journal.h"
 #include "logging/resultsmodel.h"
 #include "platform/services/messages.h"
@@ -9,19 +10,14 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QPageSetupDialog>
-#include <QPainter>
 #include <QPrinter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 using namespace Qt::Literals::StringLiterals;
-using tessary::MessageAnswer;
-using tessary::MessageButtons;
-using tessary::MessageKind;
+
+namespace tessary {
 
 namespace {
 
@@ -462,71 +458,6 @@ bool TTableForm::ChangeSheetName() {
     return true;
 }
 
-// --- printing -------------------------------------------------------------------------------
-
-void TTableForm::PageSetup() {
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>();
-    QPageSetupDialog dialog(m_printer.get(), this);
-    dialog.exec();
-}
-
-void TTableForm::PrintForm() {
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>();
-    if (tessary::choosePrinter(*m_printer, askPrinter, this) && !PrintTo(*m_printer))
-        tessary::showError(u"The results could not be printed."_s);
-}
-
-bool TTableForm::PrintTo(QPrinter& printer) {
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPainter p;
-    if (!p.begin(&printer))
-        return false;
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const double scale = printer.resolution() / 96.0;
-    const int rowH = static_cast<int>(20 * scale);
-    bool first = true;
-    for (int sn = 1; sn <= m_results.sheetCount(); ++sn) {
-        const wb::Sheet& s = m_results.sheet(sn);
-        std::vector<int> widths;
-        for (int c = 1; c <= s.maxCol(); ++c)
-            widths.push_back(s.columnHidden(c) ? 0
-                                               : static_cast<int>(s.columnWidth(c) * 7 * scale));
-        const int titleH = static_cast<int>(s.headingHeight() * printer.resolution() / 72.0);
-        const int last = std::max(s.lastRow(), 1);
-        int row = 2;
-        do {
-            if (!first)
-                printer.newPage();
-            first = false;
-            int y = 0;
-            p.drawText(QRect(0, y, page.width(), rowH), Qt::AlignCenter, s.printSettings().header);
-            y += rowH;
-            auto drawRow = [&](int r, int height) {
-                int x = 0;
-                for (int c = 1; c <= s.maxCol() && x < page.width(); ++c) {
-                    const int w = widths[static_cast<std::size_t>(c - 1)];
-                    if (w == 0)
-                        continue;
-                    const QRect cell(x, y, w, height);
-                    p.drawRect(cell);
-                    p.drawText(cell.adjusted(2, 0, -2, 0),
-                               r == 1 ? int(Qt::AlignCenter | Qt::TextWordWrap)
-                                      : int(Qt::AlignRight | Qt::AlignVCenter),
-                               s.formattedText(r, c));
-                    x += w;
-                }
-                y += height;
-            };
-            drawRow(1, titleH);
-            while (row <= last && y + rowH <= page.height())
-                drawRow(row++, rowH);
-        } while (row <= last);
-    }
-    return p.end();
-}
-
 // --- tools and queries ------------------------------------------------------------------
 
 void TTableForm::Iterate_Table_Data() {
@@ -535,17 +466,9 @@ void TTableForm::Iterate_Table_Data() {
     wb::Sheet& s = m_results.sheet(newest);
     for (int row = 3; row <= 9; ++row) {
         s.clearCell(row, 18);
-        const double theta = s.number(row, 17);
-        const double x = s.number(row, 3);
-        bool found = false;
-        for (int i = 1; i <= 99999 && !found; ++i) {
-            const double m = 1.0 + i * 0.0001;
-            if (std::abs(std::cosh((0.35 - x) * m) / std::cosh(0.35 * m) - theta) <= 0.0001) {
-                s.setNumber(row, 18, m);
-                found = true;
-            }
-        }
-        if (!found)
+        if (const std::optional<double> m = finConstant(s.number(row, 3), s.number(row, 17)))
+            s.setNumber(row, 18, *m);
+        else
             s.setText(row, 18, QStringLiteral("no convergence"));
     }
     Model(newest)->rowsChanged(3, 9);
@@ -882,3 +805,5 @@ void TTableForm::DiscardJournal() {
     if (m_journal)
         m_journal->discard();
 }
+
+} // namespace tessary

@@ -15,12 +15,12 @@
 class QPrinter;
 class QTabWidget;
 class QTableView;
-class TResultsModel;
 
 namespace tessary {
+
 class TKwSource;
 template <class T> class TKwList;
-} // namespace tessary
+class TResultsModel;
 
 // One oscilloscope capture as the results table takes it.
 struct TScopeCapture {
@@ -160,3 +160,5 @@ private:
     bool m_journalWarned = false; // one warning until the journal works again
     std::unique_ptr<QPrinter> m_printer;
 };
+
+} // namespace tessary

@@ -1,10 +1,10 @@
 #include "sources/analogue.h"
 
-#include "app/core/datasourcedef.h"
 #include "iox/iox.h"
 #include "platform/services/messages.h"
 #include "platform/services/rounding.h"
 #include "platform/workbook/f1book.h"
+#include "rig/datasourcedef.h"
 #include "sources/controls.h"
 #include "sources/datalist.h"
 #include "sources/sourcefactory.h"

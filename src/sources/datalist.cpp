@@ -1,10 +1,10 @@
 #include "sources/datalist.h"
 
-#include "app/core/datasourcedef.h"
-#include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "platform/services/messages.h"
 #include "platform/workbook/f1book.h"
+#include "rig/datasourcedef.h"
+#include "rig/rigcfg.h"
 #include "sources/analogue.h"
 #include "sources/attachnote.h"
 #include "sources/sourcefactory.h"

@@ -18,10 +18,10 @@
 #include <vector>
 
 class QWidget;
-class TF1Book;
 
 namespace tessary {
 
+class TF1Book;
 class TAttachNote;
 class TAOScheduler;
 class TDataSource_Definition;

@@ -1,12 +1,12 @@
 #include "sources/derived.h"
 
-#include "app/core/datasourcedef.h"
 #include "iox/iox.h"
 #include "platform/services/clock.h"
 #include "platform/services/messages.h"
 #include "platform/services/rounding.h"
 #include "platform/workbook/f1book.h"
 #include "platform/workbook/numfmt.h"
+#include "rig/datasourcedef.h"
 #include "sources/controls.h"
 #include "sources/datalist.h"
 #include "sources/sourcefactory.h"

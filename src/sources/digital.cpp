@@ -1,9 +1,9 @@
 #include "sources/digital.h"
 
-#include "app/core/datasourcedef.h"
 #include "iox/iox.h"
 #include "platform/services/messages.h"
 #include "platform/services/rounding.h"
+#include "rig/datasourcedef.h"
 #include "sources/conditions.h"
 #include "sources/datalist.h"
 #include "sources/digitalimages.h"

@@ -1,9 +1,9 @@
 #include "sources/digitalimages.h"
 
-#include "app/core/datasourcedef.h"
 #include "iox/iox.h"
 #include "platform/services/pathresolve.h"
 #include "platform/services/rounding.h"
+#include "rig/datasourcedef.h"
 #include "sources/analogue.h"
 #include "sources/datalist.h"
 #include "sources/digital.h"

@@ -1,9 +1,9 @@
 #include "sources/kwsource.h"
 
-#include "app/core/datasourcedef.h"
 #include "iox/iox.h"
 #include "platform/services/rounding.h"
 #include "platform/workbook/f1book.h"
+#include "rig/datasourcedef.h"
 #include "sources/datalist.h"
 
 #include "sources/twolookimage.h"

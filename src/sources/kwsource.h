@@ -9,7 +9,7 @@
 //
 // Thread rule: sources are touched on the user-interface thread only.
 
-#include "app/core/rigcfg.h"
+#include "rig/rigcfg.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,10 +21,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
-class TF1Book;
 
 namespace tessary {
 
+class TF1Book;
 class TDataSource_Definition;
 class TKwDataList;
 class TKwIOX;

@@ -3,7 +3,7 @@
 // update list. Each group of source classes registers its kinds through one function, so
 // the groups can be built and tested apart.
 
-#include "app/core/datasourcedef.h"
+#include "rig/datasourcedef.h"
 
 #include <array>
 #include <memory>

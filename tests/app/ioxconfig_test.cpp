@@ -1,12 +1,12 @@
 // The device settings window: views and the advanced button, lock and allow boxes, Apply
 // with its question, the start-up loading and the feature file written at program end.
 
-#include "app/core/rigcfg.h"
 #include "app/ui/ioxconfig.h"
 #include "app/ui/master.h"
 #include "iox/iox.h"
 #include "iox/serialstatusdump.h"
 #include "platform/services/registry.h"
+#include "rig/rigcfg.h"
 #include "test_ui_support.h"
 
 #include <QAction>

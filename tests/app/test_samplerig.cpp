@@ -1,7 +1,7 @@
 // The sample rigs the build assembles read without a single complaint, in every exercise.
 
-#include "app/core/datasourcedef.h"
-#include "app/core/rigcfg.h"
+#include "rig/datasourcedef.h"
+#include "rig/rigcfg.h"
 #include "scripted_messages.h"
 
 #include <QDir>

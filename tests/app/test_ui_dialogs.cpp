@@ -166,3 +166,35 @@ TEST_F(HelpPageTest, FindsPagesInsideTheHelpFolderOnly) {
         EXPECT_EQ(helpPage(chm, QString::fromLatin1(c.topic)), c.page) << c.topic;
     EXPECT_EQ(helpPage(help + QStringLiteral("other.chm"), QString()), QString());
 }
+
+struct HintCase {
+    const char* name;
+    const char* hint;
+    bool opens;
+    const char* file; // after the help root
+    const char* topic;
+};
+
+class HelpHintTest : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(HelpHintTest, NamesFileAndTopic) {
+    const HintCase& c = GetParam();
+    const std::optional<HelpHint> hint =
+        helpHint(QStringLiteral("C:\\Rig\\help\\"), QString::fromUtf8(c.hint));
+    ASSERT_EQ(hint.has_value(), c.opens);
+    if (!c.opens)
+        return;
+    EXPECT_EQ(hint->helpFile, QStringLiteral("C:\\Rig\\help\\") + QString::fromUtf8(c.file));
+    EXPECT_EQ(hint->topic, QString::fromUtf8(c.topic));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hints, HelpHintTest,
+    ::testing::Values(HintCase{"FileWindowTopic", "heatex>main.Teaching\\Nomenclature.htm#T1", true,
+                               "heatex.chm", "Teaching\\Nomenclature.htm#T1"},
+                      HintCase{"NoWindow", "heatex.12", true, "heatex.chm", "12"},
+                      HintCase{"NoTopic", "heatex>main", true, "heatex.chm", ""},
+                      HintCase{"DotsInTheTopicStay", "rig.a.b.htm", true, "rig.chm", "a.b.htm"},
+                      HintCase{"NotAHint", "Nomenclature", false, "", ""},
+                      HintCase{"Empty", "", false, "", ""}),
+    [](const auto& p) { return std::string(p.param.name); });

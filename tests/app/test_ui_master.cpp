@@ -1,10 +1,10 @@
 // The main window: status bar texts, command enabling by configuration and view, window
 // messages, the exit questions and the word processor location.
 
-#include "app/core/rigcfg.h"
 #include "app/ui/master.h"
 #include "app/ui/windowmessages.h"
 #include "manual_clock.h"
+#include "rig/rigcfg.h"
 #include "test_ui_support.h"
 
 #include <QAction>

@@ -1,12 +1,12 @@
 // Start-up on the sample heat exchanger rig: the order of creation, the exercise choice
 // (Load and Cancel) and the command line of the program.
 
-#include "app/core/rigcfg.h"
 #include "app/ui/askexptdlg.h"
 #include "app/ui/helpviewer.h"
 #include "app/ui/master.h"
 #include "app/ui/splashscreen.h"
 #include "app/ui/startup.h"
+#include "rig/rigcfg.h"
 #include "test_ui_support.h"
 
 #include <QAction>
@@ -58,8 +58,8 @@ protected:
 };
 
 TEST_F(StartupTest, CreatesEverythingInTheFixedOrder) {
-    for (auto* create : {&windows.graphFormat, &windows.debugger, &windows.graph, &windows.table,
-                         &windows.deviceSettings})
+    for (auto* create :
+         {&windows.graphFormat, &windows.graph, &windows.table, &windows.deviceSettings})
         *create = [](TMaster&, TRigConfig&) {};
     commandLine.exercise = 1;
     run();

@@ -3,30 +3,18 @@
 // per-user settings in a temporary folder, so the user's own settings are never touched.
 
 #include "scripted_messages.h"
+#include "test_application.h"
 
-#include <QApplication>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace tessary::test {
 
-inline QApplication& testApplication() {
-    static int argc = 1;
-    static char name[] = "tessary-ui-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        QStandardPaths::setTestModeEnabled(true);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testApplication();
+        ensureApplication();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     }
     QTemporaryDir settingsDir;

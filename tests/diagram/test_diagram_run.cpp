@@ -3,14 +3,15 @@
 // results table in every mode, and the saved workbook keeps its formulas. Then the headless
 // recording command as a process.
 
-#include "app/core/rigcfg.h"
 #include "diagram/results.h"
 #include "logging/journal.h"
 #include "logging/kwlogger.h"
 #include "logging/table.h"
 #include "manual_clock.h"
 #include "platform/workbook/fileio.h"
+#include "rig/rigcfg.h"
 #include "scripted_messages.h"
+#include "sim/cards/simulatedcards.h"
 #include "sources/analogue.h"
 #include "sources/datalist.h"
 #include "sources/digital.h"
@@ -52,7 +53,7 @@ protected:
         config.PresetExercise = 1;
         ASSERT_TRUE(config.Initialise(kRig)) << said->texts().join(u'\n').toStdString();
         TResultsMDI::Options options;
-        options.simulate = true;
+        options.cardDriver = [] { return sim::simulatedRigCards(u"heatex"); };
         options.startLogger = false;
         diagram = std::make_unique<TResultsMDI>(config, table, options);
         ASSERT_TRUE(diagram->ok()) << diagram->error().toStdString();

@@ -3,10 +3,10 @@
 // shows and every pause it takes recorded. Time is the manual clock: a pause moves it on,
 // and the rig model follows it.
 
-#include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "iox/ioxtexts.h"
 #include "manual_clock.h"
+#include "rig/rigcfg.h"
 #include "scripted_messages.h"
 #include "sim/cards/simulatedcards.h"
 

@@ -304,6 +304,28 @@ TEST(IoxOutputs, ProgramEndLeavesOutputsAtTheirExitState) {
     EXPECT_TRUE(r.texts.empty());
 }
 
+// The link is left after the program end and a window closing later ends processing again:
+// the cards stay closed and nothing is sent or shown.
+TEST(IoxOutputs, ProgramEndRunsOnceAndNeverReopensTheCards) {
+    IoxRig r;
+    r.iox->SetAnalogueValue(0, 1500);
+    r.iox->CloseProcessing();
+    ASSERT_EQ(r.cards.openHandleCount(), 0);
+    int toolSignals = 0;
+    QObject::connect(r.iox.get(), &TKwIOX::vComToolsEnabled, [&toolSignals] { ++toolSignals; });
+    r.clearLogs();
+    r.iox->switchIOtoLegacyDriver(true);
+    r.iox->CloseProcessing();
+    r.iox->SetAnalogueValue(1, 900);
+    EXPECT_EQ(toolSignals, 0); // nothing reaches the main window, which may be going
+    r.iox->SampleNow();
+    EXPECT_TRUE(r.log->requests.empty());
+    EXPECT_EQ(r.cards.openHandleCount(), 0);
+    EXPECT_EQ(r.rig->analogueOutputVolts(0), 0.0);
+    EXPECT_EQ(r.rig->analogueOutputVolts(1), 0.0);
+    EXPECT_TRUE(r.texts.empty());
+}
+
 TEST(IoxOutputs, ProgramEndIgnoresErrors) {
     IoxRig r;
     r.iox->OpenPorts();

@@ -3,12 +3,13 @@
 // the master sides (COM5 and COM6), the dispatcher runs as in the program, and every line
 // it hands out, every message and every notification is recorded.
 
-#include "app/core/rigcfg.h"
 #include "iox/comportex.h"
 #include "iox/iox.h"
 #include "iox/serialstatusdump.h"
 #include "pty_pair.h"
+#include "rig/rigcfg.h"
 #include "scripted_messages.h"
+#include "test_application.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -29,16 +30,6 @@ constexpr int WaitMs = 5000;
 // One reply as a card frames it: payload, type byte, CR.
 inline QByteArray reply(const QByteArray& payload, int type) {
     return payload + char(type) + '\r';
-}
-
-inline void ensureApplication() {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char arg0[] = "iox_vcom_test";
-        static char* argv[] = {arg0, nullptr};
-        new QCoreApplication(argc, argv); // lives for the whole run
-    }
-    QStandardPaths::setTestModeEnabled(true);
 }
 
 // The device, the dispatcher and recorders for everything the link hands out.
@@ -77,10 +68,9 @@ protected:
             iox = std::make_unique<TKwIOX>(config, nullptr);
             iox->setPause([this](int ms) { pauses.push_back(ms); });
             iox->setUserClickedForComms([this] { return userClicked; });
-            QObject::connect(iox.get(), &TKwIOX::windowMessage,
-                             [this](const QString& name, qint64 p) {
-                                 windowMessages.push_back({name, p});
-                             });
+            QObject::connect(iox.get(), &TKwIOX::hsDataRetrieved,
+                             [this](int samples) { retrievedSamples.push_back(samples); });
+            QObject::connect(iox.get(), &TKwIOX::vComStatusRefresh, [this] { ++statusRefreshes; });
             QObject::connect(iox.get(), &TKwIOX::setVComStatusMsg,
                              [this](const QString& text) { statusText = text; });
         }
@@ -115,7 +105,8 @@ protected:
     std::unique_ptr<TKwIOX> iox;
     QObject listener;
     std::vector<QString> out, in;
-    std::vector<std::pair<QString, qint64>> windowMessages;
+    std::vector<int> retrievedSamples; // of every hsDataRetrieved
+    int statusRefreshes = 0;           // vComStatusRefresh raised
     std::vector<int> pauses;
     QString statusText;
     bool userClicked = false;

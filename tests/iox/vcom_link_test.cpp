@@ -128,9 +128,7 @@ TEST_F(VcomTest, PortWhereNoCardAnswersIsNotConnected) {
     EXPECT_FALSE(iox->vcomIOActive());
     EXPECT_FALSE(iox->deliveringReadings());
     EXPECT_EQ(iox->notDeliveringReason(), iox::noCardReason(MasterCom));
-    EXPECT_EQ(std::count(windowMessages.begin(), windowMessages.end(),
-                         std::pair<QString, qint64>{iox::WM_REFRESH_VCOM_STATUS, 0}),
-              1);
+    EXPECT_EQ(statusRefreshes, 1);
 }
 
 // The card starts from its reset values: on activation it gets every output as the
@@ -315,12 +313,8 @@ TEST_F(VcomTest, ScopeCaptureClosesTheGateUntilLoggingModeReturns) {
     master.send(reply({}, 0x9A) + reply("HSEND12", 0x9B));
     EXPECT_EQ(writtenLater(master, "T4,4\r"), QByteArray("T4,4\r"));
     master.send("10\x87\r-20\x88\r11\x87\r-21\x88\r");
-    const auto retrieved = [this] {
-        return std::find_if(windowMessages.begin(), windowMessages.end(),
-                            [](const auto& m) { return m.first == iox::WM_HS_DATA_RETRIEVED; });
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return retrieved() != windowMessages.end(); }, WaitMs));
-    EXPECT_EQ(retrieved()->second, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !retrievedSamples.empty(); }, WaitMs));
+    EXPECT_EQ(retrievedSamples, std::vector<int>{2});
     ASSERT_TRUE(iox->HSCollector().BuildData(2));
     EXPECT_EQ(iox->HSCollector().fStrippedDataCh2, QStringList({u"-20"_s, u"-21"_s}));
 

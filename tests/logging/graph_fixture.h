@@ -1,8 +1,9 @@
 #pragma once
 // An in-memory results table for the graph: sheets of columns of numbers.
 
-#include "app/core/rigcfg.h"
 #include "logging/graph.h"
+#include "rig/rigcfg.h"
+#include "test_application.h"
 
 #include <QApplication>
 #include <QPrinter>
@@ -57,17 +58,6 @@ public:
             sheets.back().columns[c].push_back(v);
     }
 };
-
-// One application for all GUI tests of the binary, with settings kept out of the user's.
-inline void startGuiApplication(int& argc, char** argv) {
-    if (qApp)
-        return;
-    static QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
-    new QApplication(argc, argv);
-}
 
 // A printer choice that prints into the PDF file `path` and counts how often it was asked.
 inline PrinterChoice pdfPrinter(const QString& path, int* asked = nullptr) {

@@ -17,10 +17,6 @@ using namespace tessary;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "gauge_test";
-char* argv[] = {arg0, nullptr};
-
 class FakeChannels : public TIOXChannels {
 public:
     std::vector<TIOXChannelHeader> heads;
@@ -44,7 +40,7 @@ FakeChannels channels(int n, float lo, float hi) {
 
 class GaugeHistory : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { tessary::test::startGuiApplication(argc, argv); }
+    static void SetUpTestSuite() { tessary::test::ensureApplication(); }
 };
 
 } // namespace

@@ -28,13 +28,9 @@ using tessary::test::FakeGraphData;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "graph_test";
-char* argv[] = {arg0, nullptr};
-
 class GraphTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { tessary::test::startGuiApplication(argc, argv); }
+    static void SetUpTestSuite() { tessary::test::ensureApplication(); }
 
     // Column 1 "Time (s)" (X), 2 "Flow rate (l/min)" (Y), 3 "T1 [C]" (YD), 4 "Sample Number"
     // (X); `runs` sheets of `rows` samples.

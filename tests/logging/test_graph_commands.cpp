@@ -2,7 +2,6 @@
 // as the program starts it (simulated cards, offscreen): View > Graph, Print with the graph
 // active, the configuration dialog's Help, and an oscilloscope capture handed to the graph.
 
-#include "app/core/rigcfg.h"
 #include "app/rigwindows.h"
 #include "app/ui/master.h"
 #include "app/ui/startup.h"
@@ -11,6 +10,7 @@
 #include "logging/graph.h"
 #include "logging/grphconf.h"
 #include "logging/table.h"
+#include "rig/rigcfg.h"
 #include "scripted_messages.h"
 #include "sources/analogue.h"
 #include "sources/datalist.h"
@@ -34,15 +34,11 @@ using namespace tessary;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "graph_commands_test";
-char* argv[] = {arg0, nullptr};
-
 const QString kRig = QStringLiteral(TESSARY_BINARY_DIR "/rigs/heatex");
 
 class GraphCommandsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { tessary::test::startGuiApplication(argc, argv); }
+    static void SetUpTestSuite() { tessary::test::ensureApplication(); }
     void SetUp() override {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         commandLine.rigFolder = kRig;

@@ -22,13 +22,9 @@ using tessary::test::FakeGraphData;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "graph_dialogs_test";
-char* argv[] = {arg0, nullptr};
-
 class GraphDialogs : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { tessary::test::startGuiApplication(argc, argv); }
+    static void SetUpTestSuite() { tessary::test::ensureApplication(); }
     void SetUp() override {
         data.titles = {{1, QStringLiteral("Elapsed (s)")},
                        {2, QStringLiteral("A")},

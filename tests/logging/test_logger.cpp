@@ -1,15 +1,16 @@
 // The logger's sampling state machine and the sample dialog's rules, over a data list with
 // no sources and a results table that counts rows.
 
-#include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "logging/kwlogger.h"
 #include "logging/samplecfg.h"
 #include "manual_clock.h"
 #include "platform/workbook/f1book.h"
+#include "rig/rigcfg.h"
 #include "scripted_messages.h"
 #include "sources/datalist.h"
 #include "sources/sourcefactory.h"
+#include "test_application.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,16 +21,6 @@
 
 namespace tessary {
 namespace {
-
-void ensureApp() {
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_logger";
-    static char* argv[] = {name, nullptr};
-    QStandardPaths::setTestModeEnabled(true);
-    new QApplication(argc, argv);
-}
 
 struct CountingTable : TSampleTable {
     void WriteRow(TF1Book&, int n, int) override { rows.push_back(n); }
@@ -73,7 +64,7 @@ protected:
         }
     }
 
-    bool appReady = (ensureApp(), true); // widgets below need the application
+    bool appReady = (test::ensureApplication(), true); // widgets below need the application
     test::ScopedClock clock;
     test::ScriptedMessages* said = [] {
         auto s = std::make_unique<test::ScriptedMessages>();
@@ -319,7 +310,7 @@ TEST(SampleConfigUnits, LargestExactUnit) {
 }
 
 TEST(SampleConfigDialog, OkRules) {
-    ensureApp();
+    test::ensureApplication();
     struct Case {
         const char* interval;
         int intervalUnit; // 0 mins, 1 secs, 2 msecs

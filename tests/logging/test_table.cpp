@@ -17,6 +17,8 @@
 
 using tessary::FileDialogResult;
 using tessary::MessageAnswer;
+using tessary::TResultsModel;
+using tessary::TTableForm;
 using tessary::test::ScriptedMessages;
 
 namespace {

@@ -1,9 +1,9 @@
 // Results table: an oscilloscope capture written into the newest sheet through the
 // analogue inputs that read the captured channels.
-#include "app/core/datasourcedef.h"
-#include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "logging/table.h"
+#include "rig/datasourcedef.h"
+#include "rig/rigcfg.h"
 #include "scripted_messages.h"
 #include "sources/datalist.h"
 #include "sources/sourcefactory.h"
@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using tessary::TF1Book;
+using tessary::TScopeCapture;
+using tessary::TTableForm;
 using tessary::test::ScopedMessages;
 
 namespace {

@@ -2,7 +2,6 @@
 // without a complaint, digital inputs follow the rig's switches, and what the sources drive
 // (lines, the serial DAC, the stepped heater, the measuring vessel) reaches the rig.
 
-#include "app/core/rigcfg.h"
 #include "diagram/results.h"
 #include "iox/iox.h"
 #include "iox/ioxtexts.h"
@@ -10,7 +9,9 @@
 #include "logging/table.h"
 #include "manual_clock.h"
 #include "platform/workbook/fileio.h"
+#include "rig/rigcfg.h"
 #include "scripted_messages.h"
+#include "sim/cards/simulatedcards.h"
 #include "sim/physics/rigmodel.h"
 #include "sources/analogue.h"
 #include "sources/controls.h"
@@ -48,8 +49,7 @@ public:
             return;
         table = std::make_unique<TTableForm>();
         TResultsMDI::Options options;
-        options.simulate = true;
-        options.rig = model;
+        options.cardDriver = [this] { return sim::simulatedRigCards({}, model); };
         options.startLogger = false;
         diagram = std::make_unique<TResultsMDI>(config, *table, options);
         ok = diagram->ok();

@@ -3,11 +3,11 @@
 // live row, a device object without cards (tests set its values), a results table and a
 // main window that record what the sources ask of them, and definitions built in code.
 
-#include "app/core/datasourcedef.h"
-#include "app/core/rigcfg.h"
 #include "iox/iox.h"
 #include "manual_clock.h"
 #include "platform/workbook/f1book.h"
+#include "rig/datasourcedef.h"
+#include "rig/rigcfg.h"
 #include "scripted_messages.h"
 #include "sources/datalist.h"
 #include "sources/sourcefactory.h"

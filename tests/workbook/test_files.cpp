@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 using namespace wb;
+using tessary::TF1Book;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/core/cmdline.h"
 
-#include "platform/services/kwelinfo.h"
+#include "iox/comargument.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,8 +9,6 @@
 
 namespace tessary {
 namespace {
-
-constexpr QChar BrokenBar(0x00A6);
 
 // The value of an option given as "--name value" or "--name=value". Advances `i` past a
 // separate value. False when the value is missing.
@@ -76,26 +74,6 @@ QString usageText() {
         "  -h, --help       show this text\n"
         "\n"
         "The \u00A6 argument gives the virtual COM port numbers of the master and slave links.");
-}
-
-int comArgumentValue(const QString& argument, const QString& name) {
-    QString found;
-    bool present = false;
-    for (const QString& item : argument.split(BrokenBar, Qt::SkipEmptyParts)) {
-        const qsizetype eq = item.indexOf(QLatin1Char('='));
-        if (eq < 0 || item.left(eq) != name)
-            continue;
-        found = item.mid(eq + 1);
-        present = true;
-    }
-    bool ok = false;
-    const int value = found.toInt(&ok);
-    return present && ok ? value : -1;
-}
-
-QString comArgument(int comM, int comS) {
-    return TKwelInfo::ComMPrefix + QLatin1Char('=') + QString::number(comM) +
-           TKwelInfo::ComSPrefix + QLatin1Char('=') + QString::number(comS);
 }
 
 CommandLineResult parseCommandLine(const QStringList& args, const QString& programFolder) {

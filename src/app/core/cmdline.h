@@ -8,6 +8,8 @@
 // numbers when the program restarts itself for another exercise; it may stand before,
 // between or after the options.
 
+#include "iox/comargument.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -41,13 +43,6 @@ struct CommandLineResult {
 
 // `arguments` without the program name; `programFolder` is the default rig folder.
 CommandLineResult parseCommandLine(const QStringList& arguments, const QString& programFolder);
-
-// The value of `name` in a ¦ argument: names compared exactly, empty items skipped, the
-// last of repeated names wins; missing, empty or not a whole number gives -1.
-int comArgumentValue(const QString& argument, const QString& name);
-
-// "¦COMm=5¦COMs=6" (the form the program writes for its next instance).
-QString comArgument(int comM, int comS);
 
 // Arguments for the instance started by Load New Experiment: the rig folder (when it was
 // given), --simulate (when on) and the ¦ argument with the ports in use.

@@ -1,8 +1,8 @@
 #include "app/ui/helpviewer.h"
 
-#include "app/core/rigcfg.h"
 #include "platform/services/messages.h"
 #include "platform/services/pathresolve.h"
+#include "rig/rigcfg.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,14 +62,28 @@ QString THelpViewer::currentPage() const {
     return FBrowser->source().toLocalFile();
 }
 
+std::optional<HelpHint> helpHint(const QString& helpFileRoot, const QString& hint) {
+    if (!hint.contains(u'>') && !hint.contains(u'.'))
+        return std::nullopt;
+    const qsizetype dot = hint.indexOf(u'.');
+    const QString file = hint.left(dot < 0 ? hint.size() : dot).section(u'>', 0, 0);
+    return HelpHint{helpFileRoot + file + QStringLiteral(".chm"),
+                    dot < 0 ? QString() : hint.mid(dot + 1)};
+}
+
 void THelpViewer::ShowHelp(const QString& helpFile, const QString& topic) {
-    const QString page = helpPage(helpFile, topic);
+    // "page.htm#T1": the page, scrolled to its anchor.
+    const QString fragment = topic.section(u'#', 1);
+    const QString page = helpPage(helpFile, topic.section(u'#', 0, 0));
     if (page.isEmpty()) {
         showError(QStringLiteral("No help page for \"") + topic + QStringLiteral("\" in ") +
                   helpFile);
         return;
     }
-    FBrowser->setSource(QUrl::fromLocalFile(page));
+    QUrl url = QUrl::fromLocalFile(page);
+    if (!fragment.isEmpty())
+        url.setFragment(fragment);
+    FBrowser->setSource(url);
     show();
     raise();
     activateWindow();
@@ -88,6 +102,16 @@ void THelpViewer::ShowRequest(const TRigConfig& config, bool rigHelp, const QStr
     else if (!isWholeNumber(target))
         target = config.RigHelpTargetFor(QString(target).remove(u'&'));
     ShowHelp(config.RigHelpFile, target);
+}
+
+void THelpViewer::ShowHint(const TRigConfig& config, const QString& hint) {
+    const std::optional<HelpHint> target = helpHint(config.HelpFileRoot, hint);
+    if (!target)
+        return;
+    QString topic = target->topic;
+    if (!topic.isEmpty() && !isWholeNumber(topic))
+        topic = config.RigHelpTargetFor(topic.remove(u'&'));
+    ShowHelp(target->helpFile, topic);
 }
 
 } // namespace tessary

@@ -4,6 +4,7 @@
 // since a folder carries no context map.
 
 #include <QWidget>
+#include <optional>
 
 class QTextBrowser;
 
@@ -17,6 +18,15 @@ class TRigConfig;
 // "Teaching\Nomenclature.htm".
 QString helpPage(const QString& helpFile, const QString& topic);
 
+// A compact help hint "file>window.topic" (a results column's help, a quiz question's):
+// the help file HelpFileRoot + "file.chm" and the topic after the first "."; the window
+// part only names a Windows help window. Not a hint (no ">" and no "."): nothing.
+struct HelpHint {
+    QString helpFile;
+    QString topic;
+};
+std::optional<HelpHint> helpHint(const QString& helpFileRoot, const QString& hint);
+
 class THelpViewer final : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +36,8 @@ public:
     // The request of a help command: the rig's help (by display name, target or number)
     // or the program's.
     void ShowRequest(const TRigConfig& config, bool rigHelp, const QString& topic);
+    // A help hint; its topic is looked up among the rig's help topics first.
+    void ShowHint(const TRigConfig& config, const QString& hint);
     QString currentPage() const;
 
 private:

@@ -1,13 +1,12 @@
 #include "app/ui/ioxconfig.h"
 
-#include "app/core/rigcfg.h"
 #include "app/ui/master.h"
-#include "app/ui/windowmessages.h"
 #include "iox/iox.h"
 #include "iox/serialstatusdump.h"
 #include "platform/services/inifile.h"
 #include "platform/services/messages.h"
 #include "platform/services/rounding.h"
+#include "rig/rigcfg.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -374,7 +373,7 @@ void TIOXConfig::LoadInitialisationValues() {
         FDevice.loadRememberedPorts();
     btnApplyClick();
     if (FDevice.FtryAutoComConnect)
-        postWindowMessage(&FMaster, WM_RECONNECT_COMS_SILENTLY);
+        QMetaObject::invokeMethod(&FMaster, &TMaster::ReconnectComsSilently, Qt::QueuedConnection);
 }
 
 void TIOXConfig::FormDestroy() {

@@ -1,11 +1,11 @@
 #include "app/ui/master.h"
 
-#include "app/core/rigcfg.h"
 #include "app/ui/logos.h"
 #include "app/ui/windowmessages.h"
 #include "platform/services/clock.h"
 #include "platform/services/messages.h"
 #include "platform/services/pathresolve.h"
+#include "rig/rigcfg.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -197,6 +197,9 @@ TMaster::~TMaster() {
     // not to this half-destroyed window.
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(FMdi, nullptr, this, nullptr);
+    // The rig windows may still reach this window while they close (the device's last
+    // status, its tools): they go while it is whole.
+    qDeleteAll(FMdi->subWindowList());
 }
 
 QAction* TMaster::makeCommand(Cmd command, const QString& text, const QString& iconName,
@@ -958,6 +961,36 @@ void TMaster::VComSlaveIOXidentified(int port) {
                            QStringLiteral(") : OK"));
 }
 
+void TMaster::RefreshVComStatus() {
+    FPanels.at(3)->setText(FvComStatusMsg);
+}
+
+void TMaster::RefreshVComAuxStatus() {
+    FPanels.at(4)->setText(FvComAuxStatusMsg);
+}
+
+void TMaster::ReconnectComsSilently() {
+    UserClickedForComms = false;
+    if (const auto connectIox = FHandlers.value(Cmd::ConnectIOX))
+        connectIox();
+}
+
+void TMaster::HSDataRetrieved(qint64 samples) {
+    toolBar(kSampling)->setEnabled(true);
+    action(Cmd::Oscilloscope)->setIcon(icon(QStringLiteral("scope")));
+    setWanted(Cmd::Oscilloscope, true);
+    Q_EMIT hsDataRetrieved(samples);
+    RefreshFeaturePanels();
+}
+
+void TMaster::InverterIOX7KickStart() {
+    if (FattempedQueryIOX7)
+        return;
+    FattempedQueryIOX7 = true;
+    if (const auto programmer = FHandlers.value(Cmd::InverterProgrammer))
+        programmer();
+}
+
 bool TMaster::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
     return handleWindowMessage(event) || handled;
@@ -969,19 +1002,13 @@ bool TMaster::handleWindowMessage(QEvent* event) {
         return false;
     const QEvent::Type type = event->type();
     if (type == registeredMessage(WM_REFRESH_VCOM_STATUS)) {
-        FPanels.at(3)->setText(FvComStatusMsg);
+        RefreshVComStatus();
     } else if (type == registeredMessage(WM_REFRESH_VCOMAUX_STATUS)) {
-        FPanels.at(4)->setText(FvComAuxStatusMsg);
+        RefreshVComAuxStatus();
     } else if (type == registeredMessage(WM_RECONNECT_COMS_SILENTLY)) {
-        UserClickedForComms = false;
-        if (const auto connectIox = FHandlers.value(Cmd::ConnectIOX))
-            connectIox();
+        ReconnectComsSilently();
     } else if (type == registeredMessage(WM_HS_DATA_RETRIEVED)) {
-        toolBar(kSampling)->setEnabled(true);
-        action(Cmd::Oscilloscope)->setIcon(icon(QStringLiteral("scope")));
-        setWanted(Cmd::Oscilloscope, true);
-        Q_EMIT hsDataRetrieved(message->wParam());
-        RefreshFeaturePanels();
+        HSDataRetrieved(message->wParam());
     } else if (type == registeredMessage(WM_INVERTER_SEND_RH10)) {
         Q_EMIT inverterRequest(QString::fromLatin1(WM_INVERTER_SEND_RH10));
     } else if (type == registeredMessage(WM_INVERTER_SEND_RA05)) {
@@ -989,11 +1016,7 @@ bool TMaster::handleWindowMessage(QEvent* event) {
     } else if (type == registeredMessage(WM_INVERTER_ACTIVATE_PROGRAMMER)) {
         Q_EMIT inverterProgrammerActivated();
     } else if (type == registeredMessage(WM_INVERTER_IOX7_KICK_START)) {
-        if (!FattempedQueryIOX7) {
-            FattempedQueryIOX7 = true;
-            if (const auto programmer = FHandlers.value(Cmd::InverterProgrammer))
-                programmer();
-        }
+        InverterIOX7KickStart();
     } else {
         return false;
     }

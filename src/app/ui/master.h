@@ -148,6 +148,15 @@ public:
     void SetVComTools(bool on);
     void setVComStatusMsg(const QString& text) { FvComStatusMsg = text; }
     void setVComAuxStatusMsg(const QString& text) { FvComAuxStatusMsg = text; }
+    // The last link texts into panels 3 and 4.
+    void RefreshVComStatus();
+    void RefreshVComAuxStatus();
+    // Runs "Connect to IOX" as the program's own request, not the user's.
+    void ReconnectComsSilently();
+    // A high-speed capture is in: the sampling tools and the oscilloscope are offered again.
+    void HSDataRetrieved(qint64 samples);
+    // The first time only: the inverter programmer queries the IOX7's inverter.
+    void InverterIOX7KickStart();
     void SetInverterType(TInverterType type);
     void SetInverterProgram(int program);
     void SchedulingChanged(bool active); // the scheduler dialog's callback
@@ -175,6 +184,13 @@ public:
     void ShowHelp(bool rigHelp, const QString& topic) const {
         if (FHelp)
             FHelp(rigHelp, topic);
+    }
+    // Opens a help hint ("file>window.topic"); nothing without a handler.
+    using HintHandler = std::function<void(const QString& hint)>;
+    void setHintHandler(HintHandler handler) { FHint = std::move(handler); }
+    void ShowHint(const QString& hint) const {
+        if (FHint)
+            FHint(hint);
     }
 
     QString panelText(int panel) const;
@@ -262,6 +278,7 @@ private:
     std::function<bool()> FUnsavedResults;
     TRigConfig* FConfig = nullptr;
     HelpHandler FHelp;
+    HintHandler FHint;
     bool FRigHelpHtml = true;
 };
 

@@ -1,6 +1,5 @@
 #include "app/ui/startup.h"
 
-#include "app/core/rigcfg.h"
 #include "app/ui/aboutbox.h"
 #include "app/ui/askexptdlg.h"
 #include "app/ui/helpviewer.h"
@@ -12,6 +11,7 @@
 #include "platform/services/inifile.h"
 #include "platform/services/kwelinfo.h"
 #include "platform/services/messages.h"
+#include "rig/rigcfg.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -42,10 +42,14 @@ void optional(const StartupWindows& windows, const StartupWindows::Create& creat
         create(master, config);
 }
 
-void showHelp(TApplicationObjects& app, bool rigHelp, const QString& topic) {
+THelpViewer& helpViewer(TApplicationObjects& app) {
     if (!app.Help)
         app.Help = new THelpViewer(app.Master.get());
-    app.Help->ShowRequest(*app.RigConfig, rigHelp, topic);
+    return *app.Help;
+}
+
+void showHelp(TApplicationObjects& app, bool rigHelp, const QString& topic) {
+    helpViewer(app).ShowRequest(*app.RigConfig, rigHelp, topic);
 }
 
 // Shows the exercise dialog and waits, processing events, until Load or Cancel.
@@ -131,7 +135,8 @@ void RunStartup(TApplicationObjects& app, const CommandLine& commandLine,
     app.ChangePassword = new TChangePassword(*app.LecturerPassword, &master);
     step(windows, QStringLiteral("TChangePassword"));
 
-    optional(windows, windows.debugger, QStringLiteral("TSerialDVER210"), master, config);
+    step(windows,
+         QStringLiteral("TSerialDVER210")); // the interface debugger's place; not built yet
 
     app.Splash = new TSplashScreen(&master);
     step(windows, QStringLiteral("TSplashScreen"));
@@ -194,6 +199,8 @@ void RunStartup(TApplicationObjects& app, const CommandLine& commandLine,
     master.setCommandHandler(Cmd::About, [&app] { app.About->exec(); });
     master.setHelpHandler(
         [&app](bool rigHelp, const QString& topic) { showHelp(app, rigHelp, topic); });
+    master.setHintHandler(
+        [&app](const QString& hint) { helpViewer(app).ShowHint(*app.RigConfig, hint); });
     QObject::connect(&master, &TMaster::shuttingDown, &master, [&app] {
         if (app.Help)
             app.Help->close();

@@ -31,7 +31,6 @@ class TSplashScreen;
 struct StartupWindows {
     using Create = std::function<void(TMaster&, TRigConfig&)>;
     Create graphFormat;             // graph format window
-    Create debugger;                // interface debugger
     Create graph;                   // graph window
     Create table;                   // results table
     Create presentation;            // question list, presentation and question windows (Using_WTG)

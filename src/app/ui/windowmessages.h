@@ -1,7 +1,9 @@
 #pragma once
-// Registered window messages: named notifications that the device layer posts to the
-// main window. Each name maps to one Qt event type for the life of the process, the way
-// a registered message name maps to one message number.
+// Registered window messages: the main window's entry for notifications known only by their
+// name (the form in which they cross processes). Inside the process the device and the
+// windows use typed signals and the main window's slots instead. Each name is defined here
+// only and maps to one Qt event type for the life of the process, the way a registered
+// message name maps to one message number.
 
 #include <QEvent>
 #include <QString>

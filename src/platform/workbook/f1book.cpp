@@ -1,5 +1,7 @@
 #include "platform/workbook/f1book.h"
 
+namespace tessary {
+
 int TF1Book::Read(const QString& path) {
     const wb::ReadResult r = wb::readWorkbook(path, m_book);
     if (!r.ok) {
@@ -22,3 +24,5 @@ void TF1Book::setNowProvider(std::function<double()> now) {
     m_now = std::move(now);
     m_book.setNowProvider(m_now);
 }
+
+} // namespace tessary

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace tessary {
+
 class TF1Book {
 public:
     TF1Book() = default;
@@ -81,3 +83,5 @@ private:
     int m_row = 1;
     int m_col = 1;
 };
+
+} // namespace tessary

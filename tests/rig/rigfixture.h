@@ -2,8 +2,8 @@
 // A rig folder in a temporary directory, its sheets written with the workbook engine from
 // rows written out in the test, and per-user settings kept in the same directory.
 
-#include "app/core/rigcfg.h"
 #include "platform/workbook/fileio.h"
+#include "rig/rigcfg.h"
 #include "scripted_messages.h"
 
 #include <QDir>

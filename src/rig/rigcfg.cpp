@@ -1,4 +1,4 @@
-#include "app/core/rigcfg.h"
+#include "rig/rigcfg.h"
 
 #include "platform/services/inifile.h"
 #include "platform/services/messages.h"

@@ -1,4 +1,4 @@
-#include "app/core/datasourcedef.h"
+#include "rig/datasourcedef.h"
 #include "rigfixture.h"
 
 using namespace tessary;

@@ -1,9 +1,9 @@
-#include "app/core/datasourcedef.h"
+#include "rig/datasourcedef.h"
 
-#include "app/core/rigcfg.h"
 #include "platform/services/messages.h"
 #include "platform/services/rounding.h"
 #include "platform/workbook/fileio.h"
+#include "rig/rigcfg.h"
 
 #include <QFileInfo>
 

@@ -1,0 +1,34 @@
+#include "iox/comargument.h"
+
+#include "platform/services/kwelinfo.h"
+
+#include <QStringList>
+
+namespace tessary {
+namespace {
+
+constexpr QChar BrokenBar(0x00A6);
+
+} // namespace
+
+int comArgumentValue(const QString& argument, const QString& name) {
+    QString found;
+    bool present = false;
+    for (const QString& item : argument.split(BrokenBar, Qt::SkipEmptyParts)) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq < 0 || item.left(eq) != name)
+            continue;
+        found = item.mid(eq + 1);
+        present = true;
+    }
+    bool ok = false;
+    const int value = found.toInt(&ok);
+    return present && ok ? value : -1;
+}
+
+QString comArgument(int comM, int comS) {
+    return TKwelInfo::ComMPrefix + QLatin1Char('=') + QString::number(comM) +
+           TKwelInfo::ComSPrefix + QLatin1Char('=') + QString::number(comS);
+}
+
+} // namespace tessary
