@@ -20,10 +20,6 @@ using tessary::test::FakeGraphData;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "graph_store_test";
-char* argv[] = {arg0, nullptr};
-
 const QString kPart = QStringLiteral("graph.xml");
 
 // Sample values in memory, settings in a workbook that is saved and read back.
@@ -36,7 +32,7 @@ public:
 
 class GraphStore : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { tessary::test::startGuiApplication(argc, argv); }
+    static void SetUpTestSuite() { tessary::test::ensureApplication(); }
 
     // Reynolds number (X), friction factor (YD), head loss (Y) over two runs.
     static void fill(WorkbookGraphData& data) {

@@ -30,27 +30,6 @@ bool positiveNumber(const QString& text, int& value) {
     return ok && value >= 1;
 }
 
-// Why a ¦ argument cannot be taken; empty when every item is COMm or COMs with a port
-// number of 1 or more, or -1 for none (as the program writes it for its next instance).
-// Ignored, a typing error would leave the link unused without a word.
-QString comArgumentError(const QString& argument) {
-    for (const QString& item : argument.split(BrokenBar, Qt::SkipEmptyParts)) {
-        const qsizetype eq = item.indexOf(QLatin1Char('='));
-        const QString name = item.left(eq);
-        if (eq < 0 || (name != u"COMm" && name != u"COMs"))
-            return QStringLiteral("The port argument \"%1\" is not understood: expected "
-                                  "\u00A6COMm=<port>\u00A6COMs=<port>.")
-                .arg(argument);
-        bool ok = false;
-        const int value = item.mid(eq + 1).toInt(&ok);
-        if (!ok || (value < 1 && value != -1))
-            return QStringLiteral("The port argument \"%1\": %2 needs a port number of 1 or "
-                                  "more (-1 for none).")
-                .arg(argument, name);
-    }
-    return {};
-}
-
 CommandLineResult failure(const QString& message) {
     CommandLineResult r;
     r.error = CommandLineError{message + QStringLiteral("\n\n") + usageText(), 2};
