@@ -223,6 +223,10 @@ void wireSampling(TMaster& master, TTableForm& table, TKwLoggerPanel& logger) {
         logger.Sample_Transfer_Count = samples + 1;
         master.setWanted(Cmd::SampleNow, true);
     };
+    table.onFreshSheet = [&logger] {
+        logger.Sample_Transfer_Count = 0;
+        logger.Start_Time = 0;
+    };
     table.onStopRun = [&logger] {
         if (logger.Current_Sample_State == RSS_Active)
             logger.SampleNow();
@@ -312,12 +316,10 @@ void createDeviceSettings(TMaster& master, TRigConfig& config, RigWindows& windo
 }
 
 // Demonstration data (capture type 3): the table shows the demonstration workbook, and the
-// next sample would follow it from the start.
+// next sample would follow it from the start (the table's fresh-sheet hook).
 void setupDemo(const TRigConfig& config, RigWindows& windows) {
-    if (!windows.Table || !windows.Table->SetupDemo(config.Demo_Spreadsheet))
-        return;
-    if (windows.Diagram && windows.Diagram->ok())
-        windows.Diagram->Logger().Sample_Transfer_Count = 0;
+    if (windows.Table)
+        windows.Table->SetupDemo(config.Demo_Spreadsheet);
 }
 
 } // namespace

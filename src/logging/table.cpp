@@ -270,6 +270,8 @@ bool TTableForm::ClearData() {
     rebuildPages();
     if (m_journal)
         m_journal->discard();
+    if (onFreshSheet)
+        onFreshSheet();
     if (onSheetsChanged)
         onSheetsChanged();
     return true;
@@ -295,6 +297,8 @@ bool TTableForm::DeleteSheet() {
         if (onStopRun)
             onStopRun();
         AddSheet();
+        if (onFreshSheet)
+            onFreshSheet();
     }
     rewriteJournal();
     if (onSheetsChanged)
@@ -421,6 +425,8 @@ bool TTableForm::Open() {
         tessary::showWarning(
             u"The table you have imported may not have come from this version of the program. Some titles and text may be incorrect."_s);
     AddSheet();
+    if (onFreshSheet)
+        onFreshSheet();
     return true;
 }
 
@@ -432,6 +438,8 @@ bool TTableForm::SetupDemo(const QString& demoPath) {
         return false;
     }
     loadedWorkbook(std::move(book), demoPath, static_cast<int>(read.type));
+    if (onFreshSheet)
+        onFreshSheet();
     if (onSheetsChanged)
         onSheetsChanged();
     return true;

@@ -42,6 +42,9 @@ public:
     std::function<void(int column)> onHeadingClicked; // help for a results column
     std::function<void()> onStopRun;                  // a sampling run must stop
     std::function<void()> onSheetsChanged;            // sheets added, removed, loaded or renamed
+    // The sheet that takes the next samples is a fresh one (cleared, the newest deleted, a
+    // workbook opened): the next sample is number 1 again.
+    std::function<void()> onFreshSheet;
     // The sheet-name dialog: false when cancelled. Unset: a text prompt of the message seam.
     std::function<bool(QString& name)> askSheetName;
     // The printer choice; unset: the platform's print dialog.

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 
 using namespace tessary;
 
@@ -148,3 +149,54 @@ TEST_F(RigWindowsTest, DestroyingWithoutClosingIsSafe) {
 }
 
 } // namespace
+
+// After the table starts a fresh sheet for new samples, the next sample is number 1 in the
+// sheet's first row; it once followed the old count, leaving rows blank and numbered wrong.
+enum class FreshSheet { Clear, DeleteNewest, Open };
+
+class FreshSheetTest : public RigWindowsTest, public ::testing::WithParamInterface<FreshSheet> {
+protected:
+    void sample() {
+        TKwLoggerPanel& logger = windows.Diagram->Logger();
+        logger.Tick();
+        logger.SampleNow();
+    }
+};
+
+TEST_P(FreshSheetTest, NextSampleIsNumberOne) {
+    TTableForm& table = *windows.Table;
+    TKwLoggerPanel& logger = windows.Diagram->Logger();
+    logger.ApplyConfiguration(true, false, 1000, 60);
+    for (int i = 0; i < 3; ++i)
+        sample();
+    ASSERT_EQ(logger.Sample_Transfer_Count, 3);
+
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("run1.vts"));
+    switch (GetParam()) {
+    case FreshSheet::Clear:
+        messages->answers.push_back(MessageAnswer::Ok);
+        ASSERT_TRUE(table.ClearData());
+        break;
+    case FreshSheet::DeleteNewest:
+        table.AddSheet();
+        messages->answers.push_back(MessageAnswer::Ok);
+        ASSERT_TRUE(table.DeleteSheet());
+        break;
+    case FreshSheet::Open:
+        messages->fileAnswers.push_back({true, saved, 0});
+        ASSERT_TRUE(table.SaveAs());
+        messages->fileAnswers.push_back({true, saved, 0});
+        ASSERT_TRUE(table.Open());
+        break;
+    }
+    EXPECT_EQ(logger.Sample_Transfer_Count, 0);
+    sample();
+    const wb::Workbook& book = table.results();
+    EXPECT_EQ(book.sheet(book.sheetCount()).number(2, 1), 1.0);
+    EXPECT_EQ(logger.Sample_Transfer_Count, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, FreshSheetTest,
+                         ::testing::Values(FreshSheet::Clear, FreshSheet::DeleteNewest,
+                                           FreshSheet::Open));
