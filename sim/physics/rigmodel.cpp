@@ -33,6 +33,13 @@ RigModel::RigModel(RigWiring wiring, const HeatExchangerParams& params, std::uin
     applyOutputs();
 }
 
+RigModel::RigModel(const RigSetup& setup, std::uint64_t seed)
+    : RigModel(setup.wiring, setup.params, seed) {
+    if (setup.column)
+        m_column.emplace(*setup.column, seed);
+    applyOutputs();
+}
+
 int RigModel::outputIndex(int channel) {
     if (channel >= 0 && channel <= 3)
         return channel;
@@ -46,6 +53,8 @@ void RigModel::step(double dtS) {
         return;
     applyOutputs();
     m_physics.step(dtS);
+    if (m_column)
+        m_column->step(dtS);
     // The vessel fills from the test pipe while its dump valve is shut, up to its overflow.
     m_vesselL = collecting() ? std::min(m_vesselL + m_physics.hotFlowLpm() / 60.0 * dtS,
                                         m_wiring.vesselLitres)
@@ -95,6 +104,14 @@ void RigModel::applyOutputs() {
     }
     in.hotPumpSpeed = speed * m_valve;
     // Mains water reaches the exchanger only through its solenoid valve.
+    if (m_column) {
+        ColumnInputs& c = m_column->inputs();
+        c.heaterDemand = in.heaterDemand;
+        c.heaterEnabled = in.heaterEnabled;
+        const auto splitter =
+            findWire(dout, &DigitalOutputWire::function, OutputFunction::RefluxSplitter);
+        c.reflux = splitter != dout.end() && m_do[std::size_t(splitter->line)];
+    }
     in.coldValve = supply != dout.end() && m_do[std::size_t(supply->line)] ? m_handValve : 0.0;
     const auto co = findWire(dout, &DigitalOutputWire::function, OutputFunction::CoCurrent);
     in.arrangement = co != dout.end() && m_do[std::size_t(co->line)]
@@ -137,6 +154,16 @@ double RigModel::sensorValue(Sensor sensor) const {
         return ConductivityAt25C * (1.0 + 0.02 * (p.loopC() - 25.0));
     case Sensor::CollectedVolume:
         return m_vesselL;
+    case Sensor::ColumnJacket:
+        return m_column ? m_column->jacketSensorC() : 0.0;
+    case Sensor::ColumnReboiler:
+        return m_column ? m_column->reboilerC() : 0.0;
+    case Sensor::ColumnTray:
+        return m_column ? m_column->trayC() : 0.0;
+    case Sensor::ColumnTop:
+        return m_column ? m_column->topC() : 0.0;
+    case Sensor::ColumnDistillate:
+        return m_column ? m_column->distillateL() : 0.0;
     }
     return 0.0;
 }

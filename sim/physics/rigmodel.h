@@ -7,6 +7,7 @@
 // and 8..15 (expansion). Pure state: time advances only through step(); card backends
 // (legacy cards, the IOX7 simulator) read and drive it and add their own conversions.
 
+#include "sim/physics/column.h"
 #include "sim/physics/heatexchanger.h"
 #include "sim/physics/inverter.h"
 #include "sim/physics/rng.h"
@@ -14,6 +15,7 @@
 #include <QStringView>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,12 @@ enum class Sensor {
     HeaterSetting,    // stepped heater controller's setting, percent
     Conductivity,     // loop water, microsiemens per cm (rises 2 % per kelvin)
     CollectedVolume,  // measuring vessel, litres
+    // Distillation column (degrees C; litres): 0 on a rig without one.
+    ColumnJacket,
+    ColumnReboiler,
+    ColumnTray,
+    ColumnTop,
+    ColumnDistillate,
 };
 
 enum class Actuator {
@@ -49,13 +57,14 @@ enum class Actuator {
 };
 
 enum class OutputFunction {
-    PumpOn,       // pump supply; the speed comes from its analogue output
-    HeaterOn,     // heater contactor; the power comes from its analogue output
-    ColdSupply,   // mains solenoid valve ahead of the hand valve
-    CoCurrent,    // changeover valves: on = cold enters at end A, off = at end B
-    Watchdog,     // toggled by the program; once seen, the heater drops out when it stops
-    DrainValve,   // opens the loop to the drain; no effect on the readings
-    SecondHeater, // a second element of half the heater's power, switched on and off
+    PumpOn,         // pump supply; the speed comes from its analogue output
+    HeaterOn,       // heater contactor; the power comes from its analogue output
+    ColdSupply,     // mains solenoid valve ahead of the hand valve
+    CoCurrent,      // changeover valves: on = cold enters at end A, off = at end B
+    Watchdog,       // toggled by the program; once seen, the heater drops out when it stops
+    DrainValve,     // opens the loop to the drain; no effect on the readings
+    SecondHeater,   // a second element of half the heater's power, switched on and off
+    RefluxSplitter, // distillation column: on = condensate back to the column
 };
 
 enum class InputFunction {
@@ -117,8 +126,10 @@ RigWiring heatexWiring();
 struct RigSetup {
     RigWiring wiring;
     HeatExchangerParams params;
+    // A distillation column heated by the rig's heater (its power output and contactor).
+    std::optional<ColumnParams> column;
 };
-// The sample rig of that folder name ("heatex", "flowbench"); any other rig gets the heat
+// The sample rig of that folder name ("heatex", "flowbench", "column"); any other rig gets the heat
 // exchanger, so the program runs on it with plausible values.
 RigSetup rigSetupFor(QStringView rigName);
 
@@ -129,14 +140,15 @@ public:
 
     explicit RigModel(RigWiring wiring = heatexWiring(), const HeatExchangerParams& params = {},
                       std::uint64_t seed = 1);
-    explicit RigModel(const RigSetup& setup, std::uint64_t seed = 1)
-        : RigModel(setup.wiring, setup.params, seed) {}
+    explicit RigModel(const RigSetup& setup, std::uint64_t seed = 1);
 
     void step(double dtS);
     double timeS() const { return m_physics.timeS(); }
 
     HeatExchanger& physics() { return m_physics; }
     const HeatExchanger& physics() const { return m_physics; }
+    // The column of a rig that has one, else null.
+    const DistillationColumn* column() const { return m_column ? &*m_column : nullptr; }
     InverterModel& inverter() { return m_inverter; }
 
     // Volts at an analogue input now, with fresh noise; 0 V on an unwired channel.
@@ -174,6 +186,7 @@ private:
 
     RigWiring m_wiring;
     HeatExchanger m_physics;
+    std::optional<DistillationColumn> m_column;
     InverterModel m_inverter;
     Rng m_rng;
     std::array<double, 8> m_aoVolts{};

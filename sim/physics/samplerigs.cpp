@@ -88,9 +88,33 @@ RigSetup flowbenchSetup() {
     return s;
 }
 
+// The distillation column trainer: the heater warms the reboiler's oil jacket (power on
+// output 0, contactor on line 0); output 1 carries the jacket temperature set point to the
+// chart recorder and drives nothing; line 1 is the reflux splitter; the level switch watches
+// the reboiler. Thermocouples 0..250 degrees C (jacket) and 0..125 (the rest), 0..5 V.
+RigSetup columnSetup() {
+    RigSetup s;
+    s.column = ColumnParams{};
+    RigWiring& w = s.wiring;
+    const SensorCurve column{{0, 0}, {125, 5}};
+    w.analogueInputs = {
+        {0, Sensor::ColumnJacket, {{0, 0}, {250, 5}}},
+        {1, Sensor::ColumnReboiler, column},
+        {2, Sensor::ColumnTray, column},
+        {3, Sensor::ColumnTop, column},
+        {4, Sensor::ColumnDistillate, {{0, 0}, {2.5, 5}}},
+    };
+    w.analogueOutputs = {{0, Actuator::HeaterPower}};
+    w.digitalOutputs = {{0, OutputFunction::HeaterOn}, {1, OutputFunction::RefluxSplitter}};
+    w.digitalInputs = {{0, InputFunction::LevelOk}};
+    return s;
+}
+
 RigSetup rigSetupFor(QStringView rigName) {
     if (rigName.compare(u"flowbench", Qt::CaseInsensitive) == 0)
         return flowbenchSetup();
+    if (rigName.compare(u"column", Qt::CaseInsensitive) == 0)
+        return columnSetup();
     return {heatexWiring(), {}};
 }
 

@@ -2,118 +2,25 @@
 // kind reaches and holds its set point, a mode change does not bump the output, the
 // panel's variants, and Save, Restore and Default on a copy of the PID sheet.
 
-#include "diagram/results.h"
 #include "failing_disk.h"
-#include "logging/kwlogger.h"
-#include "logging/table.h"
-#include "manual_clock.h"
-#include "platform/workbook/f1book.h"
-#include "rig/rigcfg.h"
-#include "scripted_messages.h"
-#include "sim/cards/simulatedcards.h"
-#include "sim/physics/rigmodel.h"
+#include "pidrig.h"
 #include "sources/analogue.h"
 #include "sources/controller.h"
 #include "sources/controls.h"
-#include "sources/datalist.h"
 #include "sources/digital.h"
-#include "test_application.h"
-#include "tools/pid/piddisplay.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace tessary {
 namespace {
-
-// A sample rig built by its diagram window on the simulated cards, with a panel on each
-// controller, reading a copy of the rig's PID sheet that a test may change first.
-class PidRig {
-public:
-    PidRig(const char* rigName, const std::function<void(TF1Book&)>& editSheet = {}) {
-        test::ensureApplication();
-        const QString folder = QStringLiteral(TESSARY_BINARY_DIR "/rigs/") + QLatin1String(rigName);
-        model = std::make_shared<sim::RigModel>(sim::rigSetupFor(QString::fromLatin1(rigName)));
-        config.PresetExercise = 1;
-        if (!config.Initialise(folder))
-            return;
-        sheetPath = dir.filePath(QStringLiteral("piddefn.vts"));
-        TF1Book sheet;
-        if (sheet.Read(config.PID_Spreadsheet) == 0)
-            return;
-        if (editSheet)
-            editSheet(sheet);
-        if (!sheet.Write(sheetPath, int(wb::FileType::Vts2)))
-            return;
-        config.PID_Spreadsheet = sheetPath;
-        table = std::make_unique<TTableForm>();
-        TResultsMDI::Options options;
-        options.cardDriver = [this] { return sim::simulatedRigCards({}, model); };
-        options.startLogger = false;
-        diagram = std::make_unique<TResultsMDI>(config, *table, options);
-        if (!diagram->ok())
-            return;
-        TKwDataList& list = *diagram->DataList();
-        for (TKwSource* s : list.Sources())
-            if (auto* c = dynamic_cast<TKwControllerSource*>(s)) {
-                auto panel = std::make_unique<TPIDdisplay>(list, *c, list.MimicPanel);
-                panels.push_back(panel.get());
-                controllers.push_back(c);
-                c->AttachPanel(std::move(panel));
-            }
-        ok = true;
-    }
-    ~PidRig() {
-        diagram.reset();
-        table.reset();
-    }
-
-    // Rig time: the loops' timers every 250 ms, the logger every second.
-    void run(double seconds) {
-        for (int k = 0; k < int(seconds * 4); ++k) {
-            clock->advance(TPIDdisplay::TimerIntervalMs);
-            if (k % 4 == 3)
-                diagram->Logger().Tick();
-            for (TPIDdisplay* p : panels)
-                p->Timer1Timer();
-        }
-    }
-    template <class S> S& first() const {
-        for (TKwSource* s : diagram->DataList()->Sources())
-            if (auto* found = dynamic_cast<S*>(s))
-                return *found;
-        throw std::logic_error("no such source on the rig");
-    }
-    TKwDigitalOutputSource& line(int channel) const {
-        return diagram->DataList()->Sources().FindDigitalOutput(channel);
-    }
-
-    test::ScopedClock clock;
-    test::ScopedMessages said;
-    QTemporaryDir dir;
-    QString sheetPath;
-    std::shared_ptr<sim::RigModel> model;
-    TRigConfig config;
-    std::unique_ptr<TTableForm> table;
-    std::unique_ptr<TResultsMDI> diagram;
-    std::vector<TPIDdisplay*> panels;
-    std::vector<TKwControllerSource*> controllers;
-    bool ok = false;
-};
-
-void setMode(TPIDdisplay& panel, int mode) {
-    panel.ModeofOperationClick(mode);
-}
 
 // ---- Closed loop, one case per loop kind ----
 
@@ -165,13 +72,44 @@ void benchPump(PidRig& rig) {
     rig.line(0).DigitalOutSet(true);
 }
 
+// The column boiling at total reflux: the heater contactor on and full power until the
+// charge has boiled for a while, then the heater at `percent`.
+void columnBoiling(PidRig& rig, double percent) {
+    auto& heater = rig.first<TKwAnalogueOutputSource>();
+    rig.line(0).DigitalOutSet(true);
+    heater.AnalogueSet(100);
+    rig.run(1);
+    rig.model->step(900);
+    heater.AnalogueSet(percent);
+    rig.run(5);
+}
+
+// The cascade: the outer loop in manual holds the jacket set point at 110 °C, the inner loop
+// follows it in automatic.
+void cascadeInnerLoopRunning(PidRig& rig) {
+    columnBoiling(rig, 60);
+    TPIDdisplay& outer = *rig.panels[0];
+    setMode(outer, TPIDdisplay::ModeManual);
+    outer.ManualOutput->setValue(110);
+    setMode(*rig.panels[1], TPIDdisplay::ModeAutomatic);
+    rig.run(120);
+}
+
+// The reflux ratio loop at 3 : 1 over the column boiling on 60 % of the heater.
+void refluxAtThree(PidRig& rig) {
+    columnBoiling(rig, 60);
+    rig.panels[2]->RefluxRatio->setText(QStringLiteral("3"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pid, ClosedLoop,
     testing::Values(LoopCase{"TankByHeaterPower", "heatex", 0, 40, 600, 1.5, pumpAndCooling},
                     LoopCase{"TankByTimeProportionedHeater", "heatex", 1, 30, 600, 1.5,
                              pumpAndCooling},
                     LoopCase{"FlowByValveDac", "flowbench", 0, 0.8, 120, 0.1, benchPump},
-                    LoopCase{"FlowByRemoteSetPoint", "flowbench", 1, 1.0, 120, 0.1, benchPump}),
+                    LoopCase{"FlowByRemoteSetPoint", "flowbench", 1, 1.0, 120, 0.1, benchPump},
+                    LoopCase{"TrayByCascade", "column", 0, 84, 900, 0.3, cascadeInnerLoopRunning},
+                    LoopCase{"HeadByRefluxRatio", "column", 2, 79.5, 600, 0.3, refluxAtThree}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---- Modes ----
@@ -195,6 +133,61 @@ TEST(PidModes, ManualToAutomaticDoesNotBumpTheOutput) {
     EXPECT_EQ(heater.AOSchedStatus(), PID_ENGAGED_AUTOMATIC);
     setMode(loop, TPIDdisplay::ModeOff);
     EXPECT_EQ(heater.AOSchedStatus(), PID_NO);
+}
+
+// Manual to automatic at zero error: the output starts where manual left it.
+struct BumpCase {
+    const char* name;
+    int loop;
+    std::function<void(PidRig&)> prepare; // leaves the loop in manual
+    double manualOutput;                  // percent, or the output's units
+};
+
+class NoBump : public testing::TestWithParam<BumpCase> {};
+
+TEST_P(NoBump, ManualToAutomaticStartsFromTheManualOutput) {
+    const BumpCase& c = GetParam();
+    PidRig rig("column");
+    ASSERT_TRUE(rig.ok) << rig.said->texts().join(u'|').toStdString();
+    TPIDdisplay& loop = *rig.panels[std::size_t(c.loop)];
+    c.prepare(rig);
+    ASSERT_EQ(loop.Mode(), TPIDdisplay::ModeManual);
+    rig.run(30);
+    EXPECT_NEAR(loop.TheOutput(), c.manualOutput, 0.5);
+    loop.SetPoint->setText(QString::number(loop.MeasuredData->ProcessValue()));
+    ASSERT_TRUE(loop.ApplySettings());
+    setMode(loop, TPIDdisplay::ModeAutomatic);
+    rig.run(0.25);
+    EXPECT_NEAR(loop.TheOutput(), c.manualOutput, 2);
+    rig.run(2);
+    EXPECT_NEAR(loop.TheOutput(), c.manualOutput, 2);
+    EXPECT_TRUE(rig.said->recorded.empty()) << rig.said->texts().join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pid, NoBump,
+                         testing::Values(BumpCase{"CascadeOuterLoop", 0, cascadeInnerLoopRunning,
+                                                  110},
+                                         BumpCase{"RefluxRatio", 2,
+                                                  [](PidRig& rig) {
+                                                      refluxAtThree(rig);
+                                                      setMode(*rig.panels[2],
+                                                              TPIDdisplay::ModeManual);
+                                                      ASSERT_TRUE(rig.panels[2]->ApplySettings());
+                                                  },
+                                                  75}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(PidModes, CascadeInnerLoopFollowsTheOuterLoopsOutput) {
+    PidRig rig("column");
+    ASSERT_TRUE(rig.ok);
+    cascadeInnerLoopRunning(rig);
+    TPIDdisplay& inner = *rig.panels[1];
+    EXPECT_TRUE(inner.Cascade);
+    EXPECT_DOUBLE_EQ(inner.TheSetPoint(), 110.0);
+    EXPECT_NEAR(inner.MeasuredData->ProcessValue(), 110.0, 1.0);
+    rig.panels[0]->ManualOutput->setValue(115);
+    rig.run(2);
+    EXPECT_DOUBLE_EQ(inner.TheSetPoint(), 115.0);
 }
 
 TEST(PidModes, DiagramFrameShowsModeAndSetPointAndLiveRowTakesTheTerms) {
@@ -236,17 +229,22 @@ TEST(PidVariants, RemoteSetPointHasNoOffAndStartsInManualWithItsUnits) {
     ASSERT_EQ(buttons.size(), 3);
     EXPECT_TRUE(buttons[2]->isHidden());
     EXPECT_EQ(loop.ManOutUnits->text(), QStringLiteral("%"));
-    EXPECT_EQ(loop.TabbedNotebook1->count(), 3);
+    EXPECT_EQ(loop.TabbedNotebook1->count(), 4); // with its block diagram and the trend
 }
 
 TEST(PidVariants, LoopWithoutPictureHasSettingsAndCalculationsOnly) {
     PidRig rig("heatex", [](TF1Book& sheet) { sheet.setTextRC(1, 16, QString()); });
     ASSERT_TRUE(rig.ok);
+    // The Trend page comes after the specified pages.
     QTabWidget& tabs = *rig.panels[0]->TabbedNotebook1;
-    ASSERT_EQ(tabs.count(), 2);
+    ASSERT_EQ(tabs.count(), 3);
     EXPECT_EQ(tabs.tabText(0), QStringLiteral("Settings"));
     EXPECT_EQ(tabs.tabText(1), QStringLiteral("Calculations"));
-    EXPECT_EQ(rig.panels[1]->TabbedNotebook1->count(), 3);
+    EXPECT_EQ(tabs.tabText(2), QStringLiteral("Trend"));
+    QTabWidget& withPicture = *rig.panels[1]->TabbedNotebook1;
+    ASSERT_EQ(withPicture.count(), 4);
+    EXPECT_EQ(withPicture.tabText(2), QStringLiteral("Block Diagram"));
+    EXPECT_EQ(withPicture.tabText(3), QStringLiteral("Trend"));
 }
 
 TEST(PidVariants, RefluxLoopRampsItsRatioAndGoesToTotalRefluxWhenOff) {

@@ -80,6 +80,7 @@ const Exercise kExercises[] = {
     {"heatex", "config/datasrc2.vts", "config/run2.vts"},
     {"flowbench", "config/datasrc.vts", "config/run.vts"},
     {"plant", "config/datasrc.vts", "config/run.vts"},
+    {"column", "config/datasrc.vts", "config/run.vts"},
 };
 
 QString where(const Exercise& e, int row) {
@@ -89,7 +90,7 @@ QString where(const Exercise& e, int row) {
 }
 
 TEST(Rigs, EveryRigFolderHoldsTheFilesItsSheetsName) {
-    for (const char* rig : {"heatex", "flowbench", "plant"}) {
+    for (const char* rig : {"heatex", "flowbench", "plant", "column"}) {
         const QString dir = kRigs + QLatin1String(rig) + u'/';
         for (const char* f :
              {"config/general.vts", "config/columns.vts", "config/datasrc.vts", "config/ioxsrc.vts",
@@ -147,8 +148,8 @@ TEST(Rigs, EverySheetSourceBecameAReadableWorkbook) {
         }
         ++sheets;
     }
-    // heatex 8 (two of them the co-current exercise's), flowbench 7, plant 5
-    EXPECT_EQ(sheets, 20);
+    // heatex 8 (two of them the co-current exercise's), flowbench 7, plant 5, column 6
+    EXPECT_EQ(sheets, 26);
 }
 
 // The results table takes its layout from the run sheet: headings, widths, hidden columns and

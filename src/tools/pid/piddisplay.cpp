@@ -1,5 +1,7 @@
 #include "tools/pid/piddisplay.h"
 
+#include "tools/pid/trendview.h"
+
 #include "platform/services/messages.h"
 #include "platform/services/pathresolve.h"
 #include "platform/services/rounding.h"
@@ -29,6 +31,7 @@ namespace tessary {
 namespace {
 
 constexpr int ColSavedSetPoint = 10;
+constexpr int DiagramPageIndex = 2; // after Settings and Calculations, before Trend
 
 QLabel* valueLabel(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -112,6 +115,7 @@ void TPIDdisplay::buildControls() {
     Image1->setAlignment(Qt::AlignCenter);
     diagramLayout->addWidget(Image1);
     TabbedNotebook1->addTab(m_diagramPage, QStringLiteral("Block Diagram"));
+    TabbedNotebook1->addTab(buildTrendPage(), QStringLiteral("Trend"));
     main->addWidget(TabbedNotebook1);
 
     auto* buttons = new QHBoxLayout;
@@ -276,7 +280,8 @@ void TPIDdisplay::panelSetUp(bool atStart) {
     if (!DiagramName.isEmpty() && !image.isNull()) {
         Image1->setPixmap(image);
         if (diagramIndex < 0)
-            TabbedNotebook1->addTab(m_diagramPage, QStringLiteral("Block Diagram"));
+            TabbedNotebook1->insertTab(DiagramPageIndex, m_diagramPage,
+                                       QStringLiteral("Block Diagram"));
     } else if (diagramIndex >= 0) {
         TabbedNotebook1->removeTab(diagramIndex);
     }
@@ -313,6 +318,11 @@ void TPIDdisplay::panelSetUp(bool atStart) {
     ActionComboBox->setCurrentIndex(Direction == 1 ? 0 : 1);
     for (QWidget* w : {InputsComboBox, OutputsComboBox, ActionComboBox})
         w->setEnabled(Configurable);
+    TrendView->setScales(MeasuredData ? MeasuredData->Units_text() : QString(),
+                         IsSetPointController && ControlData ? ControlData->Units_text()
+                                                             : QStringLiteral("%"),
+                         ControlMinValue, ControlMaxValue);
+    refreshStepSummary();
     FormActivate();
 }
 
@@ -358,6 +368,8 @@ void TPIDdisplay::setMode(int mode) {
     const bool manual = mode == ModeManual;
     ManualOpGBox->setEnabled(manual);
     SpeedButton1->setEnabled(manual);
+    if (mode != ModeAutomatic)
+        m_step.abandon(QStringLiteral("Abandoned: the loop left Automatic."));
     ResetIntegrator();
     SetSchedulerState();
 }
@@ -502,7 +514,9 @@ void TPIDdisplay::refreshCalculations() {
                            FixedText(s.CalculatedError * 100.0 / span, 4, 0) +
                            QStringLiteral(" % measured full span ]"));
     CalcGain->setText(FixedText(s.Gain, 4, 1));
-    const auto percent = [](double v) { return FixedText(v, 3, 1) + QStringLiteral(" %"); };
+    const auto percent = [](double v) -> QString {
+        return FixedText(v, 3, 1) + QStringLiteral(" %");
+    };
     CalcCalcOutput->setText(percent(s.CalcPIDOutput));
     CalcZeroErrorOutput->setText(percent(ZeroErrorPIDOutput));
     CalcActualOutput->setText(percent(s.PIDOutput));

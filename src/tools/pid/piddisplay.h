@@ -11,6 +11,8 @@
 #include "sources/controller.h"
 #include "sources/pidmaths.h"
 #include "sources/pidsettings.h"
+#include "sources/stepresponse.h"
+#include "tools/pid/trendbuffer.h"
 
 #include <QWidget>
 #include <functional>
@@ -31,6 +33,7 @@ namespace tessary {
 class TKwDataList;
 class TKwDigitalOutputSource;
 class TKwControllerSource;
+class TPidTrendView;
 class TSpinEdit;
 
 class TPIDdisplay : public QWidget, public TControllerPanel, public TAOPIDPanel {
@@ -132,6 +135,12 @@ public:
     TPidSettings Settings; // filled on Apply in client and server programs
 
     const TPidState& Calculation() const { return m_pid; }
+    // The Trend page: the readings it plots and the step response since the last change of
+    // the set point in Automatic.
+    const TTrendBuffer& Trend() const { return m_trend; }
+    const TStepAnalysis& StepResponse() const { return m_step; }
+    QString StepResponseText() const;
+    void CopyStepResponse();
 
     // ---- Controls ----
     QWidget* PanelBackground = nullptr;
@@ -172,6 +181,9 @@ public:
     QLabel* IntProp = nullptr;
     QLabel* DerivProp = nullptr;
     QLabel* Image1 = nullptr;
+    TPidTrendView* TrendView = nullptr;
+    QLabel* StepSummary = nullptr;
+    QPushButton* CopyStepButton = nullptr;
     TF1Book Sheet1;
     QTimer* Timer1 = nullptr;
 
@@ -182,6 +194,10 @@ private:
     void buildControls();
     QWidget* buildSettingsPage();
     QWidget* buildCalculationsPage();
+    QWidget* buildTrendPage();
+    // Adds the tick's readings to the trend and the step analysis.
+    void recordTrend();
+    void refreshStepSummary();
     void panelSetUp(bool atStart);
     void FormActivate();
     void refreshCalculations();
@@ -208,6 +224,11 @@ private:
     QButtonGroup* m_modeButtons = nullptr;
     QRadioButton* m_offButton = nullptr;
     QWidget* m_diagramPage = nullptr;
+    QWidget* m_trendPage = nullptr;
+    TTrendBuffer m_trend;
+    TStepAnalysis m_step;
+    double m_trendSetPoint = 0.0; // the set point at the previous tick
+    bool m_trendStarted = false;
     QList<QWidget*> m_refluxControls;
 };
 

@@ -330,6 +330,7 @@ void TPIDdisplay::Timer1Timer() {
         break;
     }
     PrevOpMode = OperationalMode;
+    recordTrend();
     if (TabbedNotebook1->currentWidget() == CalcPanel->parentWidget())
         refreshCalculations();
     if (IsRefluxController)
