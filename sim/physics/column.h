@@ -1,6 +1,7 @@
 #pragma once
 // Physics of a small batch distillation column as a process-control trainer: an electric
-// heater warms a thermal-oil jacket round the reboiler; once the charge boils, the boil-up
+// heater warms a hot-water jacket round the reboiler; once the charge (methanol and water)
+// boils, the boil-up
 // rises through the trays to a total condenser, whose condensate a solenoid splitter returns
 // to the column (reflux) or sends to the distillate receiver. Temperatures in degrees C,
 // powers in W, time in seconds. The trays and the head follow the boil-up and the reflux
@@ -16,13 +17,13 @@ namespace tessary::sim {
 
 struct ColumnParams {
     double heaterMaxW = 2000.0;
-    double jacketJPerK = 10000.0; // oil in the jacket
-    double jacketToReboilerWPerK = 40.0;
+    double jacketJPerK = 12500.0; // water in the jacket
+    double jacketToReboilerWPerK = 80.0;
     double jacketLossWPerK = 3.0;
     double reboilerJPerK = 8000.0; // the charge, about 2 kg
     double reboilerLossWPerK = 2.0;
-    double bubblePointC = 90.0; // of the charge (ethanol and water)
-    double lightC = 78.3;       // boiling point of the light product
+    double bubblePointC = 75.0; // of the charge
+    double lightC = 64.7;       // boiling point of the light product, methanol
     double ambientC = 20.0;
     double vapourRefW = 800.0; // boil-up that lifts the tray half-way to the bubble point
     double wetW = 100.0;       // boil-up below which the trays are not yet wet

@@ -88,17 +88,17 @@ RigSetup flowbenchSetup() {
     return s;
 }
 
-// The distillation column trainer: the heater warms the reboiler's oil jacket (power on
+// The distillation column trainer: the heater warms the reboiler's water jacket (power on
 // output 0, contactor on line 0); output 1 carries the jacket temperature set point to the
 // chart recorder and drives nothing; line 1 is the reflux splitter; the level switch watches
-// the reboiler. Thermocouples 0..250 degrees C (jacket) and 0..125 (the rest), 0..5 V.
+// the reboiler. Thermocouples 0..125 degrees C over 0..5 V.
 RigSetup columnSetup() {
     RigSetup s;
     s.column = ColumnParams{};
     RigWiring& w = s.wiring;
     const SensorCurve column{{0, 0}, {125, 5}};
     w.analogueInputs = {
-        {0, Sensor::ColumnJacket, {{0, 0}, {250, 5}}},
+        {0, Sensor::ColumnJacket, column},
         {1, Sensor::ColumnReboiler, column},
         {2, Sensor::ColumnTray, column},
         {3, Sensor::ColumnTop, column},

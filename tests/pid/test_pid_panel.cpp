@@ -9,10 +9,12 @@
 #include "sources/controls.h"
 #include "sources/digital.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -84,15 +86,15 @@ void columnBoiling(PidRig& rig, double percent) {
     rig.run(5);
 }
 
-// The cascade: the outer loop in manual holds the jacket set point at 110 °C, the inner loop
+// The cascade: the outer loop in manual holds the jacket set point at 88 °C, the inner loop
 // follows it in automatic.
 void cascadeInnerLoopRunning(PidRig& rig) {
     columnBoiling(rig, 60);
     TPIDdisplay& outer = *rig.panels[0];
     setMode(outer, TPIDdisplay::ModeManual);
-    outer.ManualOutput->setValue(110);
+    outer.ManualOutput->setValue(88);
     setMode(*rig.panels[1], TPIDdisplay::ModeAutomatic);
-    rig.run(120);
+    rig.run(300);
 }
 
 // The reflux ratio loop at 3 : 1 over the column boiling on 60 % of the heater.
@@ -108,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                              pumpAndCooling},
                     LoopCase{"FlowByValveDac", "flowbench", 0, 0.8, 120, 0.1, benchPump},
                     LoopCase{"FlowByRemoteSetPoint", "flowbench", 1, 1.0, 120, 0.1, benchPump},
-                    LoopCase{"TrayByCascade", "column", 0, 84, 900, 0.3, cascadeInnerLoopRunning},
-                    LoopCase{"HeadByRefluxRatio", "column", 2, 79.5, 600, 0.3, refluxAtThree}),
+                    LoopCase{"TrayByCascade", "column", 0, 69.5, 900, 0.3, cascadeInnerLoopRunning},
+                    LoopCase{"HeadByRefluxRatio", "column", 2, 66, 600, 0.3, refluxAtThree}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---- Modes ----
@@ -166,7 +168,7 @@ TEST_P(NoBump, ManualToAutomaticStartsFromTheManualOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Pid, NoBump,
                          testing::Values(BumpCase{"CascadeOuterLoop", 0, cascadeInnerLoopRunning,
-                                                  110},
+                                                  88},
                                          BumpCase{"RefluxRatio", 2,
                                                   [](PidRig& rig) {
                                                       refluxAtThree(rig);
@@ -183,11 +185,11 @@ TEST(PidModes, CascadeInnerLoopFollowsTheOuterLoopsOutput) {
     cascadeInnerLoopRunning(rig);
     TPIDdisplay& inner = *rig.panels[1];
     EXPECT_TRUE(inner.Cascade);
-    EXPECT_DOUBLE_EQ(inner.TheSetPoint(), 110.0);
-    EXPECT_NEAR(inner.MeasuredData->ProcessValue(), 110.0, 1.0);
-    rig.panels[0]->ManualOutput->setValue(115);
+    EXPECT_DOUBLE_EQ(inner.TheSetPoint(), 88.0);
+    EXPECT_NEAR(inner.MeasuredData->ProcessValue(), 88.0, 1.0);
+    rig.panels[0]->ManualOutput->setValue(90);
     rig.run(2);
-    EXPECT_DOUBLE_EQ(inner.TheSetPoint(), 115.0);
+    EXPECT_DOUBLE_EQ(inner.TheSetPoint(), 90.0);
 }
 
 TEST(PidModes, DiagramFrameShowsModeAndSetPointAndLiveRowTakesTheTerms) {

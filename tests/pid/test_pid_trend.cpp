@@ -1,8 +1,9 @@
-// The PID panel's Trend page on the heat exchanger in simulated time: the readings arrive,
+// The PID panel's Trend page on the sample rigs in simulated time: the readings arrive,
 // the thinned trend stays bounded, a set-point step in automatic is measured until it settles
 // and can be copied as text, and leaving automatic abandons the measurement.
 
 #include "pidrig.h"
+#include "sources/controls.h"
 #include "tools/pid/trendview.h"
 
 #include <QApplication>
@@ -55,28 +56,37 @@ TEST(PidTrend, ReadingsArriveAndTheThinnedTrendStaysBounded) {
     EXPECT_DOUBLE_EQ(trend.points().back().setPoint, loop.TheSetPoint());
 }
 
+// The flow bench's valve loop answers in seconds: a step down from 0.8 to 0.6 L/min settles
+// well inside a few minutes.
 TEST(PidTrend, StepInAutomaticIsMeasuredUntilItSettlesAndCopiedAsText) {
-    PidRig rig("heatex");
+    PidRig rig("flowbench");
     ASSERT_TRUE(rig.ok);
     TPIDdisplay& loop = *rig.panels[0];
     loop.TabbedNotebook1->setCurrentIndex(loop.TabbedNotebook1->count() - 1);
     ASSERT_EQ(loop.TabbedNotebook1->tabText(loop.TabbedNotebook1->currentIndex()),
               QStringLiteral("Trend"));
-    stepTheTankLoop(rig, loop);
+    rig.line(0).DigitalOutSet(true); // pump
+    loop.SetPoint->setText(QStringLiteral("0.8"));
+    ASSERT_TRUE(loop.ApplySettings());
+    setMode(loop, TPIDdisplay::ModeAutomatic);
+    rig.run(120);
+    EXPECT_FALSE(loop.StepResponse().started());
+    loop.SetPoint->setText(QStringLiteral("0.6"));
+    ASSERT_TRUE(loop.ApplySettings());
     rig.run(1);
     EXPECT_TRUE(loop.StepResponse().active());
     EXPECT_TRUE(loop.StepSummary->text().contains(QStringLiteral("Status: Responding")))
         << loop.StepSummary->text().toStdString();
-    EXPECT_TRUE(loop.StepSummary->text().contains(QStringLiteral("40.0 °C -> 55.0 °C")));
+    EXPECT_TRUE(loop.StepSummary->text().contains(QStringLiteral("0.8 L/min -> 0.6 L/min")));
 
-    for (int k = 0; k < 60 && loop.StepResponse().active(); ++k)
+    for (int k = 0; k < 30 && loop.StepResponse().active(); ++k)
         rig.run(10);
     const TStepSummary& s = loop.StepResponse().summary();
     ASSERT_EQ(s.state, TStepSummary::State::Settled) << loop.StepResponseText().toStdString();
-    EXPECT_GT(s.riseTimeS, 10.0);
+    EXPECT_GT(s.riseTimeS, 0.5);
     EXPECT_GT(s.settlingTimeS, s.riseTimeS);
     EXPECT_GT(s.iae, 0.0);
-    EXPECT_NEAR(loop.MeasuredData->ProcessValue(), 55.0, 0.5);
+    EXPECT_NEAR(loop.MeasuredData->ProcessValue(), 0.6, 0.02);
 
     const QString shown = loop.StepSummary->text();
     EXPECT_TRUE(shown.contains(QStringLiteral("Status: Settled")));
@@ -84,7 +94,7 @@ TEST(PidTrend, StepInAutomaticIsMeasuredUntilItSettlesAndCopiedAsText) {
     QApplication::clipboard()->clear();
     loop.CopyStepButton->click();
     const QString copied = QApplication::clipboard()->text();
-    EXPECT_TRUE(copied.startsWith(QStringLiteral("Step response, TIC1 (T7 Hot tank)\n")))
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("Step response, FIC1 (Flow)\n")))
         << copied.toStdString();
     EXPECT_TRUE(copied.endsWith(shown));
     EXPECT_TRUE(rig.said->recorded.empty()) << rig.said->texts().join(u'|').toStdString();
@@ -123,21 +133,22 @@ TEST(PidTrend, CascadeLoopRecordsNoSteps) {
     TPIDdisplay& inner = *rig.panels[1];
     setMode(inner, TPIDdisplay::ModeAutomatic);
     rig.run(2);
-    rig.panels[0]->ManualOutput->setValue(100);
     setMode(*rig.panels[0], TPIDdisplay::ModeManual);
+    rig.panels[0]->ManualOutput->setValue(90);
     rig.run(3);
-    EXPECT_DOUBLE_EQ(inner.TheSetPoint(), 100.0);
+    EXPECT_DOUBLE_EQ(inner.TheSetPoint(), 90.0);
     EXPECT_FALSE(inner.StepResponse().started());
 }
 
 // Readings arriving faster than the screen: one repaint for many.
 TEST(PidTrend, RepaintsAreCoalesced) {
-    PidRig rig("heatex");
-    ASSERT_TRUE(rig.ok);
-    TPIDdisplay& loop = *rig.panels[0];
-    loop.ShowPanel(true);
-    loop.TabbedNotebook1->setCurrentIndex(loop.TabbedNotebook1->count() - 1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&loop));
+    test::ensureApplication();
+    TTrendBuffer buffer;
+    TPidTrendView view(buffer);
+    view.setScales(QStringLiteral("°C"), QStringLiteral("%"), 0, 100);
+    view.resize(500, 240);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QApplication::processEvents();
 
     struct PaintCounter : QObject {
@@ -148,11 +159,14 @@ TEST(PidTrend, RepaintsAreCoalesced) {
             return false;
         }
     } counter;
-    loop.TrendView->installEventFilter(&counter);
-    rig.run(25); // 100 readings in one go
+    view.installEventFilter(&counter);
+    for (int k = 0; k < 100; ++k) {
+        buffer.add({k * 0.25, 50.0, 40.0 + k * 0.1, 30.0});
+        view.dataChanged();
+    }
+    EXPECT_EQ(counter.paints, 0); // nothing yet: the repaint waits for its timer
     QTRY_VERIFY(counter.paints >= 1);
     EXPECT_EQ(counter.paints, 1);
-    loop.hide();
 }
 
 } // namespace

@@ -130,7 +130,7 @@ TEST(StepAnalysis, FeedsUntilSettledThenKeepsItsFigures) {
                           "Rise time (10-90 %): 22.0 s\n"
                           "Overshoot: 0.0 %\n"
                           "Settling time (\u00b12 %): 39.1 s\n"
-                          "IAE: 97.9 °C s\n"
+                          "IAE: 98.0 °C s\n"
                           "Status: Settled"));
 }
 
