@@ -1,5 +1,5 @@
 // Sanity of the rig physics: time constants, flows, energy balance, sensors, safety
-// switches, the inverter's frames.
+// switches, the inverter's frames, the distillation column.
 
 #include "cardbench.h"
 
@@ -293,6 +293,58 @@ TEST(FrictionBench, RigsAreChosenByFolderName) {
     EXPECT_EQ(sim::rigSetupFor(u"FlowBench").wiring.testPipeBoreMm, 3.0);
     const sim::RigSetup other = sim::rigSetupFor(u"some-other-rig");
     EXPECT_EQ(other.wiring.analogueInputs.size(), sim::heatexWiring().analogueInputs.size());
+}
+
+// ---- Distillation column ----
+
+sim::DistillationColumn boilingColumn(bool reflux) {
+    sim::DistillationColumn c;
+    c.inputs().heaterDemand = 1.0;
+    c.inputs().reflux = reflux;
+    c.step(1200);
+    return c;
+}
+
+TEST(ColumnPhysics, ChargeBoilsAtItsBubblePointAndTheTrayAnswersAfterItsDeadTime) {
+    sim::DistillationColumn c = boilingColumn(true);
+    const sim::ColumnParams p;
+    EXPECT_DOUBLE_EQ(c.reboilerC(), p.bubblePointC);
+    EXPECT_GT(c.boilUpW(), 500.0);
+    EXPECT_LT(c.jacketC(), 100.0) << "the jacket's water must not boil";
+    EXPECT_GT(c.trayC(), p.lightC);
+    EXPECT_LT(c.trayC(), p.bubblePointC);
+    // Less heat: the jacket cools at once, the tray only after its dead time, then by lag.
+    const double tray = c.trayC();
+    const double jacket = c.jacketC();
+    c.inputs().heaterDemand = 0.2;
+    c.step(p.trayDeadS * 0.6);
+    EXPECT_LT(c.jacketC(), jacket - 0.5);
+    EXPECT_NEAR(c.trayC(), tray, 0.15);
+    c.step(120);
+    EXPECT_LT(c.trayC(), tray - 0.5);
+}
+
+TEST(ColumnPhysics, RefluxCoolsTheHeadAndHoldsBackTheDistillate) {
+    const sim::DistillationColumn total = boilingColumn(true);
+    const sim::DistillationColumn drawn = boilingColumn(false);
+    EXPECT_LT(total.topC(), drawn.topC() - 1.0);
+    EXPECT_GT(total.refluxShare(), 0.99);
+    EXPECT_LT(total.distillateL(), 0.01);
+    EXPECT_GT(drawn.distillateL(), 0.05);
+}
+
+TEST(ColumnPhysics, OnlyTheColumnRigHasAColumnDrivenByItsOutputs) {
+    EXPECT_EQ(RigModel(sim::rigSetupFor(u"heatex")).column(), nullptr);
+    RigModel rig(sim::rigSetupFor(u"column"));
+    ASSERT_NE(rig.column(), nullptr);
+    rig.setAnalogueOutputVolts(0, 5.0); // heater power, full
+    rig.step(60);
+    EXPECT_NEAR(rig.sensorValue(Sensor::ColumnJacket), 20.0, 0.01) << "contactor open";
+    rig.setDigitalOutput(0, true);
+    rig.setDigitalOutput(1, true); // reflux splitter
+    rig.step(60);
+    EXPECT_GT(rig.sensorValue(Sensor::ColumnJacket), 25.0);
+    EXPECT_GT(rig.column()->refluxShare(), 0.9);
 }
 
 struct InverterCase {
