@@ -55,7 +55,8 @@ void TPidTrendView::paintEvent(QPaintEvent*) {
     const int text = fm.height();
     const int leftW = fm.horizontalAdvance(QStringLiteral("-0000.00")) + 8;
     const int rightW = fm.horizontalAdvance(QStringLiteral("000.0")) + 8;
-    const QRectF plot(leftW, text * 1.6, width() - leftW - rightW, height() - text * 4.2);
+    // Above the plot the units; below it the time axis and the legend.
+    const QRectF plot(leftW, text * 1.6, width() - leftW - rightW, height() - text * 5.0);
     if (plot.width() < 20 || plot.height() < 20)
         return;
 
@@ -87,10 +88,12 @@ void TPidTrendView::paintEvent(QPaintEvent*) {
         const double px = plot.right() - m * 60.0 / window * plot.width();
         p.drawLine(QPointF(px, plot.top()), QPointF(px, plot.bottom()));
     }
+    // Ticks at whole steps inside the axis.
     const auto ticks = [](const AxisTicks& a, auto each) {
-        if (a.step > 0.0)
-            for (double v = a.min; v <= a.max + a.step / 2; v += a.step)
-                each(v);
+        if (!(a.step > 0.0))
+            return;
+        for (double k = std::ceil(a.min / a.step - 1e-9); k * a.step <= a.max + a.step * 1e-9; ++k)
+            each(k * a.step);
     };
     ticks(left, [&](double v) {
         p.drawLine(QPointF(plot.left(), yLeft(v)), QPointF(plot.right(), yLeft(v)));
@@ -140,7 +143,7 @@ void TPidTrendView::paintEvent(QPaintEvent*) {
 
     // Legend under the time axis.
     double lx = plot.left();
-    const double ly = plot.bottom() + text * 1.9;
+    const double ly = plot.bottom() + text * 2.0;
     const std::array<std::pair<QString, QColor>, 3> legend{
         {{QStringLiteral("Set point"), SetPointColour},
          {QStringLiteral("Measured"), MeasuredColour},

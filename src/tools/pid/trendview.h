@@ -25,8 +25,8 @@ public:
     // New readings are in the buffer: repaint soon.
     void dataChanged();
 
-    QSize sizeHint() const override { return {520, 240}; }
-    QSize minimumSizeHint() const override { return {320, 160}; }
+    QSize sizeHint() const override { return {540, 280}; }
+    QSize minimumSizeHint() const override { return {360, 230}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
