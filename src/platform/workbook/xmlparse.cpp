@@ -100,28 +100,45 @@ void XMLCALL onText(void* user, const XML_Char* s, int len) {
 } // namespace
 
 XmlParser::XmlParser(XmlHandler& handler, QString partName)
-    : m_parser(XML_ParserCreate("UTF-8")), m_handler(handler), m_part(std::move(partName)) {
-    XML_SetUserData(m_parser, &m_handler);
-    XML_SetElementHandler(m_parser, onStart, onEnd);
-    XML_SetCharacterDataHandler(m_parser, onText);
-}
+    : m_scanner(handler, partName), m_handler(handler), m_part(std::move(partName)) {}
 
 XmlParser::~XmlParser() {
-    XML_ParserFree(m_parser);
+    if (m_expat)
+        XML_ParserFree(m_expat);
 }
 
 bool XmlParser::feed(const char* data, qsizetype size, bool last) {
     if (!m_error.isEmpty())
         return false;
+    if (m_expat)
+        return feedExpat(data, size, last);
+    switch (m_scanner.feed(data, size, last)) {
+    case XmlScanner::Status::Ok:
+        return true;
+    case XmlScanner::Status::Failed:
+        m_error = m_scanner.error();
+        return false;
+    case XmlScanner::Status::NotPlain:
+        break;
+    }
+    m_expat = XML_ParserCreate(nullptr); // the document names its own encoding
+    XML_SetUserData(m_expat, &m_handler);
+    XML_SetElementHandler(m_expat, onStart, onEnd);
+    XML_SetCharacterDataHandler(m_expat, onText);
+    const std::string& prolog = m_scanner.prolog();
+    return feedExpat(prolog.data(), qsizetype(prolog.size()), last);
+}
+
+bool XmlParser::feedExpat(const char* data, qsizetype size, bool last) {
     // expat takes int lengths; feed huge buffers in slices.
     constexpr qsizetype kSlice = 1 << 28;
     do {
         const qsizetype n = std::min(size, kSlice);
         size -= n;
         const bool final = last && size == 0;
-        const XML_Status st = XML_Parse(m_parser, data, int(n), final ? 1 : 0);
+        const XML_Status st = XML_Parse(m_expat, data, int(n), final ? 1 : 0);
         data += n;
-        const qulonglong line = XML_GetCurrentLineNumber(m_parser);
+        const qulonglong line = XML_GetCurrentLineNumber(m_expat);
         if (!m_handler.failure.isEmpty()) {
             m_error =
                 QStringLiteral("%1 at line %2 of %3").arg(m_handler.failure).arg(line).arg(m_part);
@@ -131,7 +148,7 @@ bool XmlParser::feed(const char* data, qsizetype size, bool last) {
             m_error =
                 QStringLiteral("XML error at line %1 of %2: %3")
                     .arg(line)
-                    .arg(m_part, QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))));
+                    .arg(m_part, QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_expat))));
             return false;
         }
     } while (size > 0);
