@@ -64,14 +64,19 @@ bool XmlAttrs::toBool(std::string_view local, bool fallback) const {
 void XmlHandler::appendText(std::string& into, std::string_view chunk, qsizetype limit) {
     if (!failure.isEmpty())
         return;
-    if (into.empty() || &into != m_textOf) {
+    const bool counting = !into.empty() && &into == m_textOf;
+    into.append(chunk);
+    // A UTF-16 unit takes at least one byte: only a text longer in bytes can be too long,
+    // and only then are its units counted (the whole text once, then each new chunk).
+    if (qsizetype(into.size()) <= limit) {
+        m_textOf = nullptr;
+        return;
+    }
+    if (!counting) {
         m_textOf = &into;
         m_textUnits = 0;
-        chunk = std::string_view(into.append(chunk));
-    } else {
-        into.append(chunk);
+        chunk = into;
     }
-    // UTF-16 units: one per lead byte, two for the four-byte sequences.
     for (const char c : chunk) {
         const auto b = static_cast<unsigned char>(c);
         if ((b & 0xC0) != 0x80)

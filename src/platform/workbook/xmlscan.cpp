@@ -449,7 +449,11 @@ bool XmlScanner::decode(std::string_view raw, std::string& out, bool attribute) 
 }
 
 void XmlScanner::countLines(const char* from, const char* to) {
-    m_line += qulonglong(std::count(from, to, '\n'));
+    // Sheet XML has few line breaks: hop between them.
+    while (const void* nl = std::memchr(from, '\n', std::size_t(to - from))) {
+        ++m_line;
+        from = static_cast<const char*>(nl) + 1;
+    }
 }
 
 XmlScanner::Step XmlScanner::fail(const char* at, const char* reason) {
