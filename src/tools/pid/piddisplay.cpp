@@ -1,7 +1,5 @@
 #include "tools/pid/piddisplay.h"
 
-#include "tools/pid/trendview.h"
-
 #include "platform/services/messages.h"
 #include "platform/services/pathresolve.h"
 #include "platform/services/rounding.h"
@@ -9,6 +7,7 @@
 #include "sources/controls.h"
 #include "sources/datalist.h"
 #include "sources/digital.h"
+#include "tools/pid/trendview.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
