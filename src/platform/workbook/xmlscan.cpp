@@ -450,7 +450,11 @@ bool XmlScanner::decode(std::string_view raw, std::string& out, bool attribute) 
 
 void XmlScanner::countLines(const char* from, const char* to) {
     // Sheet XML has few line breaks: hop between them.
-    while (const void* nl = std::memchr(from, '\n', std::size_t(to - from))) {
+    // An empty range may come as two null pointers, which memchr must not see.
+    while (from < to) {
+        const void* nl = std::memchr(from, '\n', std::size_t(to - from));
+        if (nl == nullptr)
+            break;
         ++m_line;
         from = static_cast<const char*>(nl) + 1;
     }
