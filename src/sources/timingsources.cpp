@@ -110,7 +110,7 @@ void TKwBurstSource::RegisterParent(QWidget* DisplayParent, const TDataSource_De
     TKwIOXAnalogueSource::RegisterParent(DisplayParent, Source);
     if (Display_Box)
         Display_Box->hide();
-    Samples = std::clamp(Config().Duration, 1, TKwIOX::BurstSamples);
+    Samples = std::clamp(Config().MasterValues.Duration, 1, TKwIOX::BurstSamples);
     TriggerChannel = Source.FIOX_Channel;
     FirstChannel = Source.FMimicData_X_Pos;
     SecondChannel = Source.FMimicData_Y_Pos;

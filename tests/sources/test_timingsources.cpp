@@ -6,6 +6,8 @@
 #include "sourcerig.h"
 #include "sources/timingsources.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -169,7 +171,7 @@ class Burst : public ::testing::TestWithParam<BurstCase> {};
 
 TEST_P(Burst, CapturesBothInputsThroughTheirCalibrations) {
     PumpRig r;
-    r.config.Duration = 2000;
+    r.config.MasterValues.Duration = 2000;
     r.build({Row{.kind = IOX_DATASRC, .column = 5, .channel = 1, .pairs = {{0, 0}, {5, 75}}},
              Row{.kind = IOX_DATASRC, .column = 6, .channel = 0, .pairs = {{0, 0}, {5, 2.5}}},
              Row{.kind = BURST_DATASRC,
