@@ -166,6 +166,7 @@ void TKwFrequencySource::RegisterParent(QWidget* DisplayParent,
     TKwSource::RegisterParent(DisplayParent, Source);
     channel = Source.FIOX_Channel;
     column = Source.FColumn;
+    fUnits_text = QStringLiteral("Hz"); // the box shows hertz whatever the row's units
     FgetNewFrq = true;
     Device().registerFrequencyReader(this);
     m_registered = true;
@@ -180,7 +181,7 @@ void TKwFrequencySource::DataWrite() {
 
 void TKwFrequencySource::DataDisplay() {
     if (Display_Box)
-        ShowInBox(QString::number(Frequency) + QStringLiteral(" Hz"));
+        ShowInBox(QString::number(Frequency));
 }
 
 void TKwFrequencySource::updateFrqCallBack(int AFrq) {

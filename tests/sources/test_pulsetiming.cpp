@@ -52,12 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CrossingRate, WritesNothingBetweenCrossingsAndZeroWhenQuiet) {
     TCrossingRateMeter meter;
-    meter.Step(0, 0.95);
-    meter.Step(2000, 1.0);
-    meter.Step(0, 1.95);
-    EXPECT_EQ(meter.Step(2000, 2.0), 60.0);
-    EXPECT_EQ(meter.Step(2000, 2.5), std::nullopt); // still high: no crossing, not yet quiet
-    EXPECT_EQ(meter.Step(2000, 3.3), 0.0);          // no crossing for more than 1.25 s
+    meter.Step(0, 9.95);
+    meter.Step(2000, 10.0);
+    meter.Step(0, 10.95);
+    EXPECT_EQ(meter.Step(2000, 11.0), 60.0);
+    EXPECT_EQ(meter.Step(2000, 11.5), std::nullopt); // still high: no crossing, not yet quiet
+    EXPECT_EQ(meter.Step(2000, 12.3), 0.0);          // no crossing for more than 1.25 s
 }
 
 struct DrainStep {
