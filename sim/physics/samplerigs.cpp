@@ -92,15 +92,16 @@ RigSetup flowbenchSetup() {
 // delivers through a turbine flow meter and a delivery valve back into it; the divert valve
 // sends the delivery to the sump instead, so the tank drains at the pump's flow between its
 // two float switches. A tachometer on the shaft gives one pulse a revolution; a pressure
-// transmitter reads the delivery head. The IOX7's inputs 2..5 carry the apparatus identity.
+// transmitter reads the delivery head. The transmitters are wired single-ended to inputs 8
+// and 9; the IOX7's digital inputs 2..5 carry the apparatus identity.
 RigSetup pumptestSetup() {
     RigSetup s;
     s.params.hotFlowMaxLpm = 60.0;
     s.params.flowTauS = 1.5;
     RigWiring& w = s.wiring;
     w.analogueInputs = {
-        {0, Sensor::PumpHead, {{0, 0}, {2.5, 5}}},
-        {1, Sensor::HotFlow, {{0, 0}, {75, 5}}},
+        {8, Sensor::PumpHead, {{0, 0}, {2.5, 5}}},
+        {9, Sensor::HotFlow, {{0, 0}, {75, 5}}},
     };
     w.analogueOutputs = {{0, Actuator::PumpSpeed}};
     w.digitalOutputs = {{0, OutputFunction::PumpOn}, {1, OutputFunction::DivertValve}};

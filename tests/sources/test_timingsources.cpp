@@ -160,7 +160,7 @@ TEST(DrainTimer, AnEmptyTankEndsAtOnceWithASample) {
     EXPECT_EQ(samples, 1);
 }
 
-// The burst: flow (input 1) and head (input 0) captured into columns 5 and 6.
+// The burst: flow (input 9) and head (input 8) captured into columns 5 and 6.
 struct BurstCase {
     const char* name;
     int first, second;
@@ -172,8 +172,8 @@ class Burst : public ::testing::TestWithParam<BurstCase> {};
 TEST_P(Burst, CapturesBothInputsThroughTheirCalibrations) {
     PumpRig r;
     r.config.MasterValues.Duration = 2000;
-    r.build({Row{.kind = IOX_DATASRC, .column = 5, .channel = 1, .pairs = {{0, 0}, {5, 75}}},
-             Row{.kind = IOX_DATASRC, .column = 6, .channel = 0, .pairs = {{0, 0}, {5, 2.5}}},
+    r.build({Row{.kind = IOX_DATASRC, .column = 5, .channel = 9, .pairs = {{0, 0}, {5, 75}}},
+             Row{.kind = IOX_DATASRC, .column = 6, .channel = 8, .pairs = {{0, 0}, {5, 2.5}}},
              Row{.kind = BURST_DATASRC,
                  .column = 5,
                  .dataX = GetParam().first,
@@ -201,9 +201,9 @@ TEST_P(Burst, CapturesBothInputsThroughTheirCalibrations) {
 
 INSTANTIATE_TEST_SUITE_P(
     Captures, Burst,
-    ::testing::Values(BurstCase{"FlowAndHead", 1, 0, 60.0, 2.0 * 0.4},
+    ::testing::Values(BurstCase{"FlowAndHead", 9, 8, 60.0, 2.0 * 0.4},
                       // Input 3 has no analogue input row: it reads 0 throughout.
-                      BurstCase{"InputWithoutASource", 3, 0, 0.0, 2.0 * 0.4}),
+                      BurstCase{"InputWithoutASource", 3, 8, 0.0, 2.0 * 0.4}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The identifier on the legacy card: inputs 2 and 3 closed report apparatus 3 (QH22).

@@ -928,7 +928,8 @@ void TMaster::EnableScopeFeature() {
 
 void TMaster::EnableIOX7mode() {
     toolBar(kTools)->setEnabled(true);
-    addFeaturePanel(kInverter, 150, QStringLiteral("Inverter Type:NA; Prog: NA; Rig: NA; On: NA"));
+    setFeaturePanelText(*addFeaturePanel(kInverter, 150, QString()),
+                        QStringLiteral("Inverter Type:NA; Prog: NA; Rig: NA; On: NA"));
 }
 
 void TMaster::EnableRemoteFeature() {
