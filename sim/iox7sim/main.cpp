@@ -35,8 +35,8 @@ struct Options {
     Iox7Model model = Iox7Model::IOX7;
     int apparatus = 0;
     QString rig = QStringLiteral("heatex");
-    InverterType inverter = InverterType::None;
-    int inverterProgram = -1; // -1: the apparatus number
+    std::optional<InverterType> inverter; // none given: the rig's own
+    int inverterProgram = -1;             // -1: the apparatus number
     bool inverterSilent = false;
     bool inverterDamaged = false;
     LineFaults faults;
@@ -99,7 +99,8 @@ std::optional<Options> parseOptions(const QStringList& args, int& exitCode) {
         {QStringLiteral("rig"), QStringLiteral("heatex (default), flowbench or pumptest."),
          QStringLiteral("name")},
         {QStringLiteral("inverter"),
-         QStringLiteral("Motor inverter behind the IOX7: none (default), VXSM or VXR."),
+         QStringLiteral("Motor inverter behind the IOX7: none, VXSM or VXR (default: the "
+                        "rig's own; the pump test set has a VXSM)."),
          QStringLiteral("type")},
         {QStringLiteral("inverter-program"),
          QStringLiteral("Program number the inverter holds (default: the apparatus)."),
@@ -162,7 +163,9 @@ std::optional<Options> parseOptions(const QStringList& args, int& exitCode) {
         o.inverter = InverterType::VXSM;
     else if (inverter == u"VXR")
         o.inverter = InverterType::VXR;
-    else if (p.isSet(QStringLiteral("inverter")) && inverter != u"NONE")
+    else if (inverter == u"NONE")
+        o.inverter = InverterType::None;
+    else if (p.isSet(QStringLiteral("inverter")))
         error = QStringLiteral("--inverter %1: expected none, VXSM or VXR").arg(inverter);
     if (p.isSet(QStringLiteral("garbage"))) {
         bool ok = false;
@@ -206,7 +209,8 @@ struct Line {
 class Device {
 public:
     explicit Device(const Options& o) : m_setup(rigSetupFor(o.rig)), m_rig(m_setup, o.seed) {
-        m_rig.inverter().type = o.inverter;
+        if (o.inverter)
+            m_rig.inverter().type = *o.inverter;
         m_rig.inverter().program = o.inverterProgram >= 0 ? o.inverterProgram : o.apparatus;
         m_rig.inverter().silent = o.inverterSilent;
         m_rig.inverter().damagedChecksum = o.inverterDamaged;

@@ -295,6 +295,8 @@ bool RigModel::digitalInput(int line) const {
         return !collecting() || m_vesselL >= m_wiring.vesselLitres;
     case InputFunction::ColdFlowSwitch:
         return m_physics.coldFlowLpm() >= FlowSwitchLpm;
+    case InputFunction::IdentityLink:
+        return true;
     case InputFunction::TankFull:
         return m_tankL >= TankUpperMarkFraction * m_wiring.measuringTankLitres;
     case InputFunction::TankNotEmpty:

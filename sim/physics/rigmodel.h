@@ -70,6 +70,7 @@ enum class InputFunction {
     ShaftPulse,   // pump shaft tachometer: pulsesPerRev pulses a revolution
     TankFull,     // measuring tank: closed above its upper mark
     TankNotEmpty, // measuring tank: closed above its lower mark
+    IdentityLink, // a wire link that is always closed (the apparatus identity inputs)
 };
 
 // A sensor's characteristic: (sensor value, volts) points in ascending order, straight
@@ -133,6 +134,7 @@ RigWiring heatexWiring();
 struct RigSetup {
     RigWiring wiring;
     HeatExchangerParams params;
+    InverterModel inverter; // none unless the rig has one
 };
 // The sample rig of that folder name ("heatex", "flowbench", "pumptest"); any other rig gets the
 // heat exchanger, so the program runs on it with plausible values.
@@ -146,7 +148,9 @@ public:
     explicit RigModel(RigWiring wiring = heatexWiring(), const HeatExchangerParams& params = {},
                       std::uint64_t seed = 1);
     explicit RigModel(const RigSetup& setup, std::uint64_t seed = 1)
-        : RigModel(setup.wiring, setup.params, seed) {}
+        : RigModel(setup.wiring, setup.params, seed) {
+        m_inverter = setup.inverter;
+    }
 
     void step(double dtS);
     double timeS() const { return m_physics.timeS(); }

@@ -105,14 +105,17 @@ RigSetup pumptestSetup() {
     };
     w.analogueOutputs = {{0, Actuator::PumpSpeed}};
     w.digitalOutputs = {{0, OutputFunction::PumpOn}, {1, OutputFunction::DivertValve}};
+    // Links on inputs 2 and 3 give the apparatus identity 3 (an IOX7 reports its own there).
     w.digitalInputs = {
-        {0, InputFunction::TankNotEmpty},
-        {1, InputFunction::TankFull},
-        {6, InputFunction::ShaftPulse},
-        {7, InputFunction::HotFlowPulse},
+        {0, InputFunction::TankNotEmpty}, {1, InputFunction::TankFull},
+        {2, InputFunction::IdentityLink}, {3, InputFunction::IdentityLink},
+        {6, InputFunction::ShaftPulse},   {7, InputFunction::HotFlowPulse},
     };
     w.pulsesPerLitre = 100.0; // the turbine meter's K-factor
     w.measuringTankLitres = 12.5;
+    // The inverter holds the program written for this apparatus.
+    s.inverter.type = InverterType::VXSM;
+    s.inverter.program = 3;
     return s;
 }
 

@@ -206,15 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BurstCase{"InputWithoutASource", 3, 8, 0.0, 2.0 * 0.4}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// The identifier on the legacy card: inputs 2 and 3 closed report apparatus 3 (QH22).
+// The identifier on the legacy card: the links on inputs 2 and 3 report apparatus 3 (QH22).
 struct IdentifierRig : PumpRig {
-    static sim::RigWiring wiring() {
-        sim::RigWiring w = sim::rigSetupFor(u"pumptest").wiring;
-        w.digitalInputs.push_back({2, sim::InputFunction::LevelOk});
-        w.digitalInputs.push_back({3, sim::InputFunction::LevelOk});
-        return w;
-    }
-    IdentifierRig(sim::InverterType type, int program, const QString& title) : PumpRig(wiring()) {
+    IdentifierRig(sim::InverterType type, int program, const QString& title) {
         rig->inverter().type = type;
         rig->inverter().program = program;
         config.SpreadSheet_title = title;
