@@ -46,9 +46,10 @@ TDrainTimer::Result TDrainTimer::Step(bool aboveStart, bool aboveStop, double no
         m_state = State::Timing;
     }
     if (m_state == State::Timing) {
-        if (aboveStop) {
-            r.elapsedS = nowS - m_t0;
-        } else {
+        // The reading that shows the stop mark passed ends the time too: stopping at the last
+        // reading above it would make every time short by up to a reading interval.
+        r.elapsedS = nowS - m_t0;
+        if (!aboveStop) {
             m_state = State::Idle;
             r.finished = true;
         }

@@ -38,7 +38,7 @@ class TDrainTimer {
 public:
     enum class State { Idle, Waiting, Timing };
     struct Result {
-        std::optional<double> elapsedS; // time since the start mark, while timing
+        std::optional<double> elapsedS; // time since the start mark, up to the stop mark
         bool finished = false;          // the stop mark was passed: take the sample
     };
     void Start() { m_state = State::Waiting; }

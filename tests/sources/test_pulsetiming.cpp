@@ -93,9 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  {true, true, 1.0, std::nullopt, false},
                                  {false, true, 2.0, 0.0, false},
                                  {false, true, 12.5, 10.5, false},
-                                 {false, false, 13.0, std::nullopt, true}}},
+                                 {false, false, 13.0, 11.0, true}}},
                       // Below both marks already: the timing ends at once and a sample is taken.
-                      DrainCase{"AlreadyEmpty", {{false, false, 5.0, std::nullopt, true}}}),
+                      DrainCase{"AlreadyEmpty", {{false, false, 5.0, 0.0, true}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct BandCase {

@@ -119,7 +119,7 @@ TEST(DrainTimer, TimesTheTankBetweenItsMarksAndTakesOneSample) {
     EXPECT_FALSE(timer.Timing());
     EXPECT_EQ(samples, 1);
     // 10 L between the marks at 60 L/min: 10 s, to a tick either way.
-    EXPECT_NEAR(r.cell(10) * 86400.0, 10.0, 1.5);
+    EXPECT_NEAR(r.cell(10) * 86400.0, 10.0, 1.0);
     r.step();
     EXPECT_FALSE(timer.StartButton->isEnabled()) << "an empty tank cannot be timed";
 }
