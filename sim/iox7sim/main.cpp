@@ -35,8 +35,10 @@ struct Options {
     Iox7Model model = Iox7Model::IOX7;
     int apparatus = 0;
     QString rig = QStringLiteral("heatex");
-    InverterType inverter = InverterType::None;
-    int inverterProgram = -1; // -1: the apparatus number
+    std::optional<InverterType> inverter; // none given: the rig's own
+    int inverterProgram = -1;             // -1: the apparatus number
+    bool inverterSilent = false;
+    bool inverterDamaged = false;
     LineFaults faults;
     qint64 vanishAfterMs = -1;
     qint64 vanishForMs = 1000;
@@ -94,14 +96,19 @@ std::optional<Options> parseOptions(const QStringList& args, int& exitCode) {
         {QStringLiteral("apparatus"),
          QStringLiteral("Apparatus identity 0..15 on the IOX7 master's inputs 2..5."),
          QStringLiteral("n")},
-        {QStringLiteral("rig"), QStringLiteral("heatex (default) or flowbench."),
+        {QStringLiteral("rig"), QStringLiteral("heatex (default), flowbench or pumptest."),
          QStringLiteral("name")},
         {QStringLiteral("inverter"),
-         QStringLiteral("Motor inverter behind the IOX7: none (default), VXSM or VXR."),
+         QStringLiteral("Motor inverter behind the IOX7: none, VXSM or VXR (default: the "
+                        "rig's own; the pump test set has a VXSM)."),
          QStringLiteral("type")},
         {QStringLiteral("inverter-program"),
          QStringLiteral("Program number the inverter holds (default: the apparatus)."),
          QStringLiteral("n")},
+        {QStringLiteral("inverter-silent"),
+         QStringLiteral("The inverter is fitted but never answers.")},
+        {QStringLiteral("inverter-bad-checksum"),
+         QStringLiteral("Every inverter reply carries a wrong checksum.")},
         {QStringLiteral("garbage"),
          QStringLiteral("Chance 0..1 of a few random bytes before each reply."),
          QStringLiteral("rate")},
@@ -147,14 +154,18 @@ std::optional<Options> parseOptions(const QStringList& args, int& exitCode) {
     o.model = model == u"IOX5" ? Iox7Model::IOX5 : Iox7Model::IOX7;
     if (p.isSet(QStringLiteral("rig")))
         o.rig = p.value(QStringLiteral("rig"));
-    if (o.rig != u"heatex" && o.rig != u"flowbench")
-        error = QStringLiteral("--rig %1: expected heatex or flowbench").arg(o.rig);
+    if (o.rig != u"heatex" && o.rig != u"flowbench" && o.rig != u"pumptest")
+        error = QStringLiteral("--rig %1: expected heatex, flowbench or pumptest").arg(o.rig);
+    o.inverterSilent = p.isSet(QStringLiteral("inverter-silent"));
+    o.inverterDamaged = p.isSet(QStringLiteral("inverter-bad-checksum"));
     const QString inverter = p.value(QStringLiteral("inverter")).toUpper();
     if (inverter == u"VXSM")
         o.inverter = InverterType::VXSM;
     else if (inverter == u"VXR")
         o.inverter = InverterType::VXR;
-    else if (p.isSet(QStringLiteral("inverter")) && inverter != u"NONE")
+    else if (inverter == u"NONE")
+        o.inverter = InverterType::None;
+    else if (p.isSet(QStringLiteral("inverter")))
         error = QStringLiteral("--inverter %1: expected none, VXSM or VXR").arg(inverter);
     if (p.isSet(QStringLiteral("garbage"))) {
         bool ok = false;
@@ -198,8 +209,11 @@ struct Line {
 class Device {
 public:
     explicit Device(const Options& o) : m_setup(rigSetupFor(o.rig)), m_rig(m_setup, o.seed) {
-        m_rig.inverter().type = o.inverter;
+        if (o.inverter)
+            m_rig.inverter().type = *o.inverter;
         m_rig.inverter().program = o.inverterProgram >= 0 ? o.inverterProgram : o.apparatus;
+        m_rig.inverter().silent = o.inverterSilent;
+        m_rig.inverter().damagedChecksum = o.inverterDamaged;
         Iox7CardConfig config;
         config.model = o.model;
         config.apparatus = o.apparatus;

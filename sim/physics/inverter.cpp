@@ -32,7 +32,7 @@ QByteArray InverterModel::requestFrame(QByteArrayView stationNo, QByteArrayView 
 }
 
 QByteArray InverterModel::answer(QByteArrayView request) const {
-    if (type == InverterType::None || request.size() < RequestLength)
+    if (type == InverterType::None || silent || request.size() < RequestLength)
         return {};
     const QByteArrayView f = request.first(RequestLength);
     if (f[0] != SOH || f[3] != ENQ || f[13] != ETX || f.sliced(1, 2) != station ||
@@ -60,7 +60,10 @@ QByteArray InverterModel::answer(QByteArrayView request) const {
     body += ETX;
     QByteArray reply(1, SOH);
     reply += body;
-    reply += checksum(body);
+    QByteArray sum = checksum(body);
+    if (damagedChecksum)
+        sum[1] = sum[1] == '0' ? '1' : '0';
+    reply += sum;
     return reply;
 }
 

@@ -14,6 +14,8 @@ public:
     InverterType type = InverterType::None;
     int program = 0; // apparatus number the inverter's program is written for
     QByteArray station = QByteArrayLiteral("01");
+    bool silent = false;          // the inverter is fitted but never answers
+    bool damagedChecksum = false; // every reply carries a wrong checksum
 
     // The reply to one request frame: SOH, station, ACK or NAK, command, function code,
     // blank, four hex digits, ETX, checksum. Empty when nothing answers (no inverter, a

@@ -29,15 +29,22 @@ auto findWire(const Wires& wires, Key Wires::value_type::*member, Key key) {
 } // namespace
 
 RigModel::RigModel(RigWiring wiring, const HeatExchangerParams& params, std::uint64_t seed)
-    : m_wiring(std::move(wiring)), m_physics(params), m_rng(seed) {
+    : m_wiring(std::move(wiring)), m_physics(params), m_rng(seed),
+      m_tankL(m_wiring.measuringTankLitres) {
     applyOutputs();
 }
 
 RigModel::RigModel(const RigSetup& setup, std::uint64_t seed)
     : RigModel(setup.wiring, setup.params, seed) {
+    m_inverter = setup.inverter;
     if (setup.column)
         m_column.emplace(*setup.column, seed);
     applyOutputs();
+}
+
+double RigModel::pumpSpeedRpm() const {
+    const double full = m_physics.params().hotFlowMaxLpm;
+    return full > 0.0 ? m_physics.hotFlowLpm() / full * m_wiring.pumpFullSpeedRpm : 0.0;
 }
 
 int RigModel::outputIndex(int channel) {
@@ -59,6 +66,17 @@ void RigModel::step(double dtS) {
     m_vesselL = collecting() ? std::min(m_vesselL + m_physics.hotFlowLpm() / 60.0 * dtS,
                                         m_wiring.vesselLitres)
                              : std::max(m_vesselL - VesselDrainLps * dtS, 0.0);
+    // The pump draws from the measuring tank; the delivery returns to it unless diverted.
+    const auto divert = findWire(m_wiring.digitalOutputs, &DigitalOutputWire::function,
+                                 OutputFunction::DivertValve);
+    const bool diverted =
+        divert != m_wiring.digitalOutputs.end() && m_do[std::size_t(divert->line)];
+    if (diverted)
+        m_tankL = std::max(m_tankL - m_physics.hotFlowLpm() / 60.0 * dtS, 0.0);
+    else
+        m_tankL =
+            std::min(m_tankL + m_physics.hotFlowLpm() / 60.0 * dtS, m_wiring.measuringTankLitres);
+    m_shaftPulses += pumpSpeedRpm() / 60.0 * m_wiring.pulsesPerRev * dtS;
     const double perSecond = m_wiring.pulsesPerLitre / 60.0 * dtS;
     m_hotPulses += m_physics.hotFlowLpm() * perSecond;
     m_coldPulses += m_physics.coldFlowLpm() * perSecond;
@@ -164,6 +182,13 @@ double RigModel::sensorValue(Sensor sensor) const {
         return m_column ? m_column->topC() : 0.0;
     case Sensor::ColumnDistillate:
         return m_column ? m_column->distillateL() : 0.0;
+    case Sensor::PumpHead: {
+        // Affinity laws: shut-off head with the square of the speed, less the pipework's
+        // losses with the square of the flow.
+        const double n = pumpSpeedRpm() / m_wiring.pumpFullSpeedRpm;
+        const double q = p.hotFlowLpm() / p.params().hotFlowMaxLpm;
+        return std::max(m_wiring.shutOffHeadBar * (n * n - 0.6 * q * q), 0.0);
+    }
     }
     return 0.0;
 }
@@ -279,6 +304,8 @@ double RigModel::pulseCount(int line) const {
         return m_hotPulses;
     if (w->function == InputFunction::ColdFlowPulse)
         return m_coldPulses;
+    if (w->function == InputFunction::ShaftPulse)
+        return m_shaftPulses;
     return 0.0;
 }
 
@@ -296,8 +323,15 @@ bool RigModel::digitalInput(int line) const {
         return !collecting() || m_vesselL >= m_wiring.vesselLitres;
     case InputFunction::ColdFlowSwitch:
         return m_physics.coldFlowLpm() >= FlowSwitchLpm;
+    case InputFunction::IdentityLink:
+        return true;
+    case InputFunction::TankFull:
+        return m_tankL >= TankUpperMarkFraction * m_wiring.measuringTankLitres;
+    case InputFunction::TankNotEmpty:
+        return m_tankL > TankLowerMarkFraction * m_wiring.measuringTankLitres;
     case InputFunction::HotFlowPulse:
-    case InputFunction::ColdFlowPulse: {
+    case InputFunction::ColdFlowPulse:
+    case InputFunction::ShaftPulse: {
         const double pulses = pulseCount(line);
         return pulses - std::floor(pulses) < 0.5; // square wave, high in the first half
     }

@@ -46,6 +46,7 @@ enum class Sensor {
     ColumnTray,
     ColumnTop,
     ColumnDistillate,
+    PumpHead, // pump test set: delivery pressure, bar
 };
 
 enum class Actuator {
@@ -65,6 +66,7 @@ enum class OutputFunction {
     DrainValve,     // opens the loop to the drain; no effect on the readings
     SecondHeater,   // a second element of half the heater's power, switched on and off
     RefluxSplitter, // distillation column: on = condensate back to the column
+    DivertValve,    // pump test set: delivery to the sump, so the measuring tank drains
 };
 
 enum class InputFunction {
@@ -72,8 +74,12 @@ enum class InputFunction {
     ColdFlowSwitch, // closed while cold water flows
     HotFlowPulse,   // flow meters' pulse trains
     ColdFlowPulse,
-    LevelHigh,  // tank level switch: closed while the tank is two thirds full or more
-    VesselIdle, // measuring vessel: open only while it fills
+    LevelHigh,    // tank level switch: closed while the tank is two thirds full or more
+    VesselIdle,   // measuring vessel: open only while it fills
+    ShaftPulse,   // pump shaft tachometer: pulsesPerRev pulses a revolution
+    TankFull,     // measuring tank: closed above its upper mark
+    TankNotEmpty, // measuring tank: closed above its lower mark
+    IdentityLink, // a wire link that is always closed (the apparatus identity inputs)
 };
 
 // A sensor's characteristic: (sensor value, volts) points in ascending order, straight
@@ -118,7 +124,18 @@ struct RigWiring {
     // pumped loop in proportion. The valve is open until a value is latched. -1: no valve.
     int valveDacClockLine = -1;
     double vesselLitres = 2.0; // measuring vessel's capacity
+    // Pump test set: the pump's speed at full flow (its speed follows the flow), tachometer
+    // pulses a revolution, the measuring tank the pump draws from (0: none) and the pump's
+    // shut-off head at full speed.
+    double pumpFullSpeedRpm = 2900.0;
+    int pulsesPerRev = 1;
+    double measuringTankLitres = 0.0;
+    double shutOffHeadBar = 2.0;
 };
+
+// Marks of the pump test set's measuring tank, as fractions of its capacity.
+inline constexpr double TankUpperMarkFraction = 0.9;
+inline constexpr double TankLowerMarkFraction = 0.1;
 
 // The heat exchanger's wiring (rigs/heatex): the same channels as its data-source sheet.
 RigWiring heatexWiring();
@@ -128,9 +145,10 @@ struct RigSetup {
     HeatExchangerParams params;
     // A distillation column heated by the rig's heater (its power output and contactor).
     std::optional<ColumnParams> column;
+    InverterModel inverter; // none unless the rig has one
 };
-// The sample rig of that folder name ("heatex", "flowbench", "column"); any other rig gets the heat
-// exchanger, so the program runs on it with plausible values.
+// The sample rig of that folder name ("heatex", "flowbench", "column", "pumptest"); any other
+// rig gets the heat exchanger, so the program runs on it with plausible values.
 RigSetup rigSetupFor(QStringView rigName);
 
 class RigModel {
@@ -173,6 +191,10 @@ public:
     // The program's watchdog line has not changed for this long: the heater drops out.
     static constexpr double WatchdogTimeoutS = 5.0;
     bool watchdogTripped() const;
+    // The measuring tank's contents, litres.
+    double tankLitres() const { return m_tankL; }
+    // The pump's shaft speed, rev/min.
+    double pumpSpeedRpm() const;
     // The stepped heater's setting (0..255) and the control valve's opening (0..1).
     int heaterSteps() const { return m_heaterSteps; }
     double valveOpening() const { return m_valve; }
@@ -200,6 +222,8 @@ private:
     double m_valve = 1.0;
     std::uint32_t m_dacShift = 0;
     double m_vesselL = 0.0;
+    double m_shaftPulses = 0.0;
+    double m_tankL = -1.0; // measuring tank; starts full
 };
 
 } // namespace tessary::sim

@@ -110,11 +110,44 @@ RigSetup columnSetup() {
     return s;
 }
 
+// The centrifugal pump test set: an inverter-driven pump draws from a measuring tank and
+// delivers through a turbine flow meter and a delivery valve back into it; the divert valve
+// sends the delivery to the sump instead, so the tank drains at the pump's flow between its
+// two float switches. A tachometer on the shaft gives one pulse a revolution; a pressure
+// transmitter reads the delivery head. The transmitters are wired single-ended to inputs 8
+// and 9; the IOX7's digital inputs 2..5 carry the apparatus identity.
+RigSetup pumptestSetup() {
+    RigSetup s;
+    s.params.hotFlowMaxLpm = 60.0;
+    s.params.flowTauS = 1.5;
+    RigWiring& w = s.wiring;
+    w.analogueInputs = {
+        {8, Sensor::PumpHead, {{0, 0}, {2.5, 5}}},
+        {9, Sensor::HotFlow, {{0, 0}, {75, 5}}},
+    };
+    w.analogueOutputs = {{0, Actuator::PumpSpeed}};
+    w.digitalOutputs = {{0, OutputFunction::PumpOn}, {1, OutputFunction::DivertValve}};
+    // Links on inputs 2 and 3 give the apparatus identity 3 (an IOX7 reports its own there).
+    w.digitalInputs = {
+        {0, InputFunction::TankNotEmpty}, {1, InputFunction::TankFull},
+        {2, InputFunction::IdentityLink}, {3, InputFunction::IdentityLink},
+        {6, InputFunction::ShaftPulse},   {7, InputFunction::HotFlowPulse},
+    };
+    w.pulsesPerLitre = 100.0; // the turbine meter's K-factor
+    w.measuringTankLitres = 12.5;
+    // The inverter holds the program written for this apparatus.
+    s.inverter.type = InverterType::VXSM;
+    s.inverter.program = 3;
+    return s;
+}
+
 RigSetup rigSetupFor(QStringView rigName) {
     if (rigName.compare(u"flowbench", Qt::CaseInsensitive) == 0)
         return flowbenchSetup();
     if (rigName.compare(u"column", Qt::CaseInsensitive) == 0)
         return columnSetup();
+    if (rigName.compare(u"pumptest", Qt::CaseInsensitive) == 0)
+        return pumptestSetup();
     return {heatexWiring(), {}};
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/calibrationwiring.h"
 #include "app/carddrivers.h"
+#include "app/inverterwiring.h"
 #include "app/pidwiring.h"
 #include "app/resultscommands.h"
 #include "app/scadawiring.h"
@@ -100,8 +101,7 @@ void wireVirtualComLink(TMaster& master, TKwIOX& device, const CommandLine& comm
     QObject::connect(&device, &TKwIOX::EnableIOX7mode, &master, &TMaster::EnableIOX7mode);
     QObject::connect(&device, &TKwIOX::setVComStatusMsg, &master, &TMaster::setVComStatusMsg);
     QObject::connect(&device, &TKwIOX::setVComAuxStatusMsg, &master, &TMaster::setVComAuxStatusMsg);
-    QObject::connect(&device, &TKwIOX::setCaptureID, &master,
-                     [&master](int id) { master.FCaptureApparatusID = id; });
+    QObject::connect(&device, &TKwIOX::setCaptureID, &master, &TMaster::setCaptureID);
     // Queued: the main window acts after the device's own step, as for a posted message.
     QObject::connect(&device, &TKwIOX::vComStatusRefresh, &master, &TMaster::RefreshVComStatus,
                      Qt::QueuedConnection);
@@ -301,6 +301,7 @@ void createDiagramWindow(TMaster& master, TRigConfig& config, RigWindows& window
         return;
     if (TKwIOX* device = diagram->Device())
         wireVirtualComLink(master, *device, commandLine);
+    wireInverter(master, session);
     master.setCommandHandler(Cmd::CaptureScreen, [&master, diagram] {
         if (master.ActiveForm == TMaster::FormDiagram)
             diagram->Copy();

@@ -1,6 +1,7 @@
 // TKwIOX on the legacy path: frequency counters, the high-speed burst capture, raw card
 // memory blocks and the inverter pass-through of a fast main card.
 
+#include "iox/inverterframes.h"
 #include "iox/iox.h"
 #include "iox/ioxtexts.h"
 #include "platform/services/clock.h"
@@ -28,10 +29,6 @@ constexpr int BurstCountMs = 1000;
 constexpr int BurstCountInput = 1;
 constexpr int BurstOffset = 2047; // the capture's zero, one below the scan's
 constexpr int BurstBlocks = TKwIOX::BurstSamples / c::BurstPairsPerBlock;
-
-constexpr char SOH = 0x01;
-constexpr char ETX = 0x03;
-constexpr char ENQ = 0x05;
 
 // One reply byte as the inverter tools show it.
 QString inverterByteText(int b) {
@@ -110,6 +107,8 @@ int TKwIOX::GetFrequency(int channel) {
     }
     if (!CollectingFrequency)
         CollectingFrequency = startCount(channel);
+    // The frequency sources read the field, as they do on the link.
+    Frequency = result;
     return result;
 }
 
@@ -230,16 +229,7 @@ void TKwIOX::SendToInverter(const QString& text) {
     openIfClosed();
     if (!PortsOpen || MainDevice != TDeviceType::fast)
         return;
-    QByteArray frame;
-    frame += SOH;
-    frame += "01";
-    frame += ENQ;
-    frame += text.toLatin1();
-    frame += ETX;
-    unsigned sum = 0;
-    for (qsizetype i = 1; i < frame.size(); ++i)
-        sum += static_cast<unsigned char>(frame[i]);
-    frame += QByteArray::number(sum, 16).toUpper().rightJustified(4, '0').right(2);
+    const QByteArray frame = inverter::requestFrame(text.toLatin1());
     // A longer frame would run past the frame area into the card's other settings.
     if (frame.size() > c::InverterFrameLength)
         return;

@@ -7,6 +7,7 @@
 #include "platform/services/registry.h"
 #include "rig/rigcfg.h"
 #include "sources/datalist.h"
+#include "sources/timingsources.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -179,9 +180,15 @@ void TKwLoggerPanel::SampleNow() {
         transferSample();
         break;
     case RSS_HighSpeed:
-        // The burst sources are placeholders so far: nothing to start.
         m_host->EnableSampleCommand(false);
         m_host->EnableNextResults(true);
+        for (TKwSource* source : m_dataList->Sources()) {
+            if (auto* burst = dynamic_cast<TKwBurstSource*>(source)) {
+                burst->Start();
+                // The capture is in: the next may be taken.
+                m_host->EnableSampleCommand(true);
+            }
+        }
         break;
     }
     showSampleState();

@@ -459,6 +459,15 @@ bool TResultsBook::GetScopeData(const TScopeCapture& capture, const TKwList<TKwS
 
     if (SheetUnsaved(m_results.sheetCount()))
         AddSheet();
+    WriteCapture(scope);
+    if (!problems.isEmpty()) {
+        showError(problems.join(u"\r"_s));
+        return false;
+    }
+    return true;
+}
+
+void TResultsBook::WriteCapture(const ScopeImport& scope) {
     const int newest = m_results.sheetCount();
     wb::Sheet& s = m_results.sheet(newest);
     const int rows = scope.rows;
@@ -493,11 +502,6 @@ bool TResultsBook::GetScopeData(const TScopeCapture& capture, const TKwList<TKwS
                      columns.size() > 3 ? columns[3] : 0);
     if (onScopeData)
         onScopeData(rows);
-    if (!problems.isEmpty()) {
-        showError(problems.join(u"\r"_s));
-        return false;
-    }
-    return true;
 }
 
 QString TResultsBook::GetColumnFormat(int column) const {

@@ -88,6 +88,9 @@ public:
     // samples is kept and a new one takes the capture. False, after an error box, when
     // some readings could not be written.
     bool GetScopeData(const TScopeCapture& capture, const TKwList<TKwSource>& sources);
+    // Writes converted capture columns into the newest sheet from row 2 down, with the
+    // sample numbers and times, formats and shows it, and hands the sample count on.
+    void WriteCapture(const ScopeImport& scope);
 
     QString GetColumnFormat(int column) const;
     QString GetColumnTitle(int column) const;

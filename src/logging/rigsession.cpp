@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <algorithm>
 
 namespace tessary {
 
@@ -24,6 +25,14 @@ public:
         m_book.WriteRow(source.book(), n, sourceRow);
     }
     QString GetColumnFormat(int column) override { return m_book.GetColumnFormat(column); }
+    void WriteCapture(const TCaptureColumns& capture) override {
+        ScopeImport scope{.periodS = capture.periodS};
+        for (const auto& [column, values] : capture.columns) {
+            scope.rows = std::max(scope.rows, int(values.size()));
+            scope.channels.push_back({column, values});
+        }
+        m_book.WriteCapture(scope);
+    }
 
 private:
     TResultsBook& m_book;
@@ -76,6 +85,19 @@ bool TRigSession::Start(const Options& options, Display* display) {
         std::make_unique<TKwDataList>(display ? display->Panel() : nullptr, config, *m_device,
                                       m_book->RunBook(), *m_factory, m_options.sourceHost);
     step("TKwDataList");
+    // The timing sources take their own samples, with the sample commands off.
+    m_dataList->SampleNow = [this] { m_logger->SampleNow(); };
+    if (TLoggerHost* host = m_options.loggerHost) {
+        m_dataList->EnableSampleCommands = [host](bool on) {
+            host->EnableSampleCommand(on);
+            host->EnableConfigure(on);
+            host->EnableNextResults(on);
+        };
+        m_dataList->ShowSampleStatus = [host](const QString& text) {
+            host->SetSampleStatus(text);
+            host->UpdateStatusBar();
+        };
+    }
 
     if (!m_book->Initialise(config.Run_Spreadsheet))
         return fail(QStringLiteral("The run sheet %1 could not be read.")

@@ -3,6 +3,7 @@
 #include "rig/datasourcedef.h"
 #include "sources/datalist.h"
 #include "sources/pidmaths.h"
+#include "sources/sourcefactory.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -148,6 +149,10 @@ void TKwControllerSource::DataWrite() {
     WriteNumberAt(Source_Column + 2, loop.DerivativeTerm());
     WriteNumberAt(Source_Column + 3, loop.TheSetPoint());
     WriteNumberAt(Source_Column + 4, mode == 2 ? 0.0 : loop.TheOutput());
+}
+
+void registerControllerSources(TSourceFactory& f) {
+    f.Register(CONTROLLER_DATASRC, TSourceFactory::Construct<TKwControllerSource>);
 }
 
 } // namespace tessary

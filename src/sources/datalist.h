@@ -30,10 +30,20 @@ class TKwIOX;
 class TRigConfig;
 class TSourceFactory;
 
+// A high-speed capture for the results: the seconds between samples and, per results column,
+// its values from results row 2 down.
+struct TCaptureColumns {
+    double periodS = 0.0;
+    std::vector<std::pair<int, std::vector<double>>> columns;
+};
+
 // The results table as the sources see it.
 class TSampleTable {
 public:
     virtual ~TSampleTable() = default;
+    // Writes a capture into the newest results sheet from row 2 down (sample numbers in
+    // column 2, times in column 3, then the columns), formats it and marks it unsaved.
+    virtual void WriteCapture(const TCaptureColumns& capture) { Q_UNUSED(capture); }
     // Copies row `sourceRow` of `source` into row n + 1 of the newest results sheet.
     virtual void WriteRow(TF1Book& source, int n, int sourceRow) = 0;
     // The column's number format: the run sheet's format in row 2, "General" given as "0.0".
@@ -108,6 +118,14 @@ public:
     // The results table given to Initialise (null before).
     TSampleTable* Table() const { return m_table; }
     TSourceHost& Host() const { return *m_host; }
+
+    // The logger's sampling as the timing sources use it (set by whoever runs the logger;
+    // unset: none): one sample row now, and the main window's sample, configure and
+    // next-results commands on or off.
+    std::function<void()> SampleNow;
+    std::function<void(bool on)> EnableSampleCommands;
+    // The main window's sampling status text, shown at once (a capture is under way).
+    std::function<void(const QString& text)> ShowSampleStatus;
 
     // Conductivity probes show conductivity (true) or weight (false); the conductivity
     // option switches all of them.

@@ -27,7 +27,8 @@ void registerAllSources(TSourceFactory& factory) {
     registerAnalogueSources(factory);
     registerDerivedSources(factory);
     registerDigitalSources(factory);
-    registerPlaceholderSources(factory);
+    registerControllerSources(factory);
+    registerTimingSources(factory);
     registerScadaSources(factory);
 }
 

@@ -45,9 +45,11 @@ void registerAnalogueSources(TSourceFactory& factory);
 void registerDerivedSources(TSourceFactory& factory);
 // Digital inputs and outputs, watchdogs, switch, flip and the variable images.
 void registerDigitalSources(TSourceFactory& factory);
-// The PID controller; pump timer, burst, frequencies, identifier and SCADA module, which
-// build their frame and write nothing until their own classes replace them.
-void registerPlaceholderSources(TSourceFactory& factory);
+// The PID controller.
+void registerControllerSources(TSourceFactory& factory);
+// Pump timer, burst capture, frequency and twin frequency counts, apparatus and inverter
+// identifier.
+void registerTimingSources(TSourceFactory& factory);
 // The SCADA module: values of the plant PLC's control-parameter panel.
 void registerScadaSources(TSourceFactory& factory);
 

@@ -253,7 +253,16 @@ TEST_F(MasterTest, FeaturePanelsAppearOnTheSecondStatusBar) {
     master->FCaptureApparatusID = int(TCaptureID::QH3X);
     master->SetInverterProgram(12);
     EXPECT_TRUE(master->featurePanelText(QStringLiteral("Inverter"))
-                    .startsWith(QStringLiteral("Inverter Type: VXSM; Prog: 12; Rig: QH3X; ")));
+                    .startsWith(QStringLiteral("Inverter Type: VXSM; Prog: QH3X; Rig: QH3X; ")));
+    master->setCaptureID(int(TCaptureID::QH22));
+    EXPECT_EQ(master->featurePanelText(QStringLiteral("Inverter")),
+              QStringLiteral("Inverter Type: VXSM; Prog: QH3X; Rig: QH22; On: yes"));
+    master->ShowInverterStatus(QStringLiteral("Inverter: no reply within 3 s; frequency "
+                                              "readings resumed"));
+    const auto* panel = master->featureStatusBar()->findChild<QLabel*>(QStringLiteral("Inverter"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text()))
+        << "the whole text shows";
 }
 
 TEST_F(MasterTest, RegisteredMessagesAreHandledFromTheQueue) {

@@ -3,10 +3,13 @@
 // stack and the dispatcher.
 
 #include "iox/ioxtexts.h"
+#include "iox/serialcommands.h"
+#include "tools/inverter/inverterid.h"
 #include "vcom_fixture.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <array>
 #include <csignal>
 #include <cstdlib>
@@ -51,6 +54,39 @@ protected:
                 return sim.state() == QProcess::NotRunning;
             },
             WaitMs);
+    }
+
+    // The inverter identification on the link, its steps chained as the main window does.
+    std::unique_ptr<TInverterIdentification> identification() {
+        TInverterIdentification::Link link;
+        link.send = [this](const QByteArray& frame) {
+            iox->ToInverter_COM(vcom::inverterPassThrough(frame));
+        };
+        link.stopFrequencyQueries = [this] { iox->stopFrequencySampling(); };
+        link.resumeFrequencyQueries = [this] {
+            iox->reSetFrequencyReaders();
+            iox->startFrequencySampling();
+        };
+        auto id = std::make_unique<TInverterIdentification>(std::move(link));
+        TInverterIdentification* raw = id.get();
+        QObject::connect(iox.get(), &TKwIOX::vComInverterDataBack, raw,
+                         &TInverterIdentification::ReplyArrived);
+        // Posted: each step runs after the reply that asked for it was handled.
+        QObject::connect(raw, &TInverterIdentification::postStep, raw, [raw](const char* m) {
+            if (qstrcmp(m, "WM_INVERTER_SEND_RH10") == 0)
+                QTimer::singleShot(0, raw, &TInverterIdentification::SendTypeQuery);
+            else if (qstrcmp(m, "WM_INVERTER_SEND_RA05") == 0)
+                QTimer::singleShot(0, raw, &TInverterIdentification::SendProgramQuery);
+        });
+        return id;
+    }
+
+    void connectIox7() {
+        config.FisIOX7mode = true;
+        device().RegisterChannel(0, 0);
+        device().setPreAssignedPorts(MasterCom, -1);
+        device().switchIOtoIOXVComMaster();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return iox->vcomIOActive(); }, WaitMs));
     }
 
     void signalSim(int signal) { ::kill(pid_t(sim.processId()), signal); }
@@ -201,6 +237,55 @@ TEST_F(VcomSimTest, UnplugIsReportedAndTheUserReconnects) {
     // The card came back with its outputs reset; it drives them as set again.
     EXPECT_EQ(waitForInStarting(u"ms128"_s, beforeReconnection), u"ms128+1000"_s);
     EXPECT_EQ(waitForInStarting(u"ms132"_s, beforeReconnection), u"ms1328"_s);
+}
+
+} // namespace
+} // namespace tessary::test
+
+namespace tessary::test {
+namespace {
+
+TEST_F(VcomSimTest, InverterIdentifiedThroughThePassThrough) {
+    startSim({u"--model"_s, u"IOX7"_s, u"--apparatus"_s, u"4"_s, u"--inverter"_s, u"VXR"_s,
+              u"--inverter-program"_s, u"3"_s});
+    connectIox7();
+    const auto id = identification();
+    id->Start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return id->step() == TInverterIdentification::Step::Checked; }, 3 * WaitMs));
+    EXPECT_EQ(id->kind(), inverter::Kind::VXR);
+    EXPECT_EQ(id->program(), 3);
+    EXPECT_TRUE(iox->FisFrequencySamplingOn);
+    EXPECT_TRUE(TInverterIdentification::mismatchText(id->program(), 4)
+                    .endsWith(u"Capture Rig: QK85 \rIOX7 Program: QH22"_s));
+}
+
+TEST_F(VcomSimTest, SilentInverterTimesOutAndTheFrequencyQueriesResume) {
+    startSim({u"--model"_s, u"IOX7"_s, u"--inverter"_s, u"VXSM"_s, u"--inverter-silent"_s});
+    connectIox7();
+    const auto id = identification();
+    QString status;
+    QObject::connect(id.get(), &TInverterIdentification::ended,
+                     [&status](const QString& s) { status = s; });
+    id->Start();
+    EXPECT_FALSE(iox->FisFrequencySamplingOn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !status.isEmpty(); }, 3 * WaitMs));
+    EXPECT_TRUE(iox->FisFrequencySamplingOn);
+    EXPECT_EQ(id->program(), -1);
+    EXPECT_TRUE(status.startsWith(u"Inverter: no reply"_s));
+}
+
+TEST_F(VcomSimTest, InverterWithAWrongChecksumEndsTheIdentification) {
+    startSim({u"--model"_s, u"IOX7"_s, u"--inverter"_s, u"VXSM"_s, u"--inverter-bad-checksum"_s});
+    connectIox7();
+    const auto id = identification();
+    int damaged = 0;
+    QObject::connect(id.get(), &TInverterIdentification::damagedReply,
+                     [&damaged](const QString&) { ++damaged; });
+    id->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return damaged > 0; }, 3 * WaitMs));
+    EXPECT_EQ(id->step(), TInverterIdentification::Step::Idle);
+    EXPECT_TRUE(iox->FisFrequencySamplingOn);
 }
 
 } // namespace

@@ -74,6 +74,7 @@ struct Exercise {
     const char* rig;
     const char* datasrc;
     const char* run;
+    const char* columns = "config/columns.vts";
 };
 const Exercise kExercises[] = {
     {"heatex", "config/datasrc.vts", "config/run.vts"},
@@ -81,6 +82,9 @@ const Exercise kExercises[] = {
     {"flowbench", "config/datasrc.vts", "config/run.vts"},
     {"plant", "config/datasrc.vts", "config/run.vts"},
     {"column", "config/datasrc.vts", "config/run.vts"},
+    {"pumptest", "config/datasrc.vts", "config/run.vts"},
+    {"pumptest", "config/datasrc2.vts", "config/run2.vts", "config/columns2.vts"},
+    {"pumptest", "config/datasrc3.vts", "config/run3.vts", "config/columns3.vts"},
 };
 
 QString where(const Exercise& e, int row) {
@@ -90,7 +94,7 @@ QString where(const Exercise& e, int row) {
 }
 
 TEST(Rigs, EveryRigFolderHoldsTheFilesItsSheetsName) {
-    for (const char* rig : {"heatex", "flowbench", "plant", "column"}) {
+    for (const char* rig : {"heatex", "flowbench", "plant", "column", "pumptest"}) {
         const QString dir = kRigs + QLatin1String(rig) + u'/';
         for (const char* f :
              {"config/general.vts", "config/columns.vts", "config/datasrc.vts", "config/ioxsrc.vts",
@@ -148,8 +152,9 @@ TEST(Rigs, EverySheetSourceBecameAReadableWorkbook) {
         }
         ++sheets;
     }
-    // heatex 8 (two of them the co-current exercise's), flowbench 7, plant 5, column 6
-    EXPECT_EQ(sheets, 26);
+    // heatex 8 (two of them the co-current exercise's), flowbench 7, plant 5, column 6,
+    // pumptest 11 (six of them the turbine meter's and the pulsation capture's)
+    EXPECT_EQ(sheets, 37);
 }
 
 // The results table takes its layout from the run sheet: headings, widths, hidden columns and
@@ -179,7 +184,7 @@ TEST(Rigs, DataSourceRowsAgreeWithTheOtherSheets) {
         const QString rig = QLatin1String(e.rig) + u'/';
         const wb::Workbook datasrcBook = load(rig + QLatin1String(e.datasrc));
         const wb::Workbook runBook = load(rig + QLatin1String(e.run));
-        const wb::Workbook columnsBook = load(rig + u"config/columns.vts");
+        const wb::Workbook columnsBook = load(rig + QLatin1String(e.columns));
         const wb::Workbook ioxBook = load(rig + u"config/ioxsrc.vts");
         const wb::Sheet& ds = datasrcBook.sheet(1);
         const wb::Sheet& run = runBook.sheet(1);

@@ -33,6 +33,7 @@ struct RecordingTable : TSampleTable {
         const QString f = run.book().sheet(1).numberFormat(2, column);
         return f.isEmpty() || f == QLatin1String("General") ? QStringLiteral("0.0") : f;
     }
+    void WriteCapture(const TCaptureColumns& capture) override { captures.push_back(capture); }
     struct Row {
         int n;
         int sourceRow;
@@ -40,6 +41,7 @@ struct RecordingTable : TSampleTable {
     };
     TF1Book& run;
     std::vector<Row> rows;
+    std::vector<TCaptureColumns> captures;
 };
 
 struct RecordingHost : TSourceHost {
@@ -129,7 +131,8 @@ struct SourceRig {
         run.setRow(2);
         registerAnalogueSources(factory);
         registerDerivedSources(factory);
-        registerPlaceholderSources(factory);
+        registerControllerSources(factory);
+        registerTimingSources(factory);
         panel.resize(800, 600);
     }
 

@@ -6,7 +6,6 @@
 #include "sources/attachnote.h"
 #include "sources/controller.h"
 #include "sources/derived.h"
-#include "sources/placeholders.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -2,6 +2,7 @@
 
 #include "app/ui/logos.h"
 #include "app/ui/windowmessages.h"
+#include "iox/inverterframes.h"
 #include "iox/serialcommands.h"
 #include "platform/services/clock.h"
 #include "platform/services/messages.h"
@@ -927,7 +928,8 @@ void TMaster::EnableScopeFeature() {
 
 void TMaster::EnableIOX7mode() {
     toolBar(kTools)->setEnabled(true);
-    addFeaturePanel(kInverter, 150, QStringLiteral("Inverter Type:NA; Prog: NA; Rig: NA; On: NA"));
+    setFeaturePanelText(*addFeaturePanel(kInverter, 150, QString()),
+                        QStringLiteral("Inverter Type:NA; Prog: NA; Rig: NA; On: NA"));
 }
 
 void TMaster::EnableRemoteFeature() {
@@ -989,13 +991,32 @@ void TMaster::RefreshFeaturePanels() {
         else if (FInverterType == VXR)
             text = QStringLiteral("Inverter Type: VXR; ");
         if (FInverterProgram >= 0)
-            text +=
-                QStringLiteral("Prog: ") + QString::number(FInverterProgram) + QStringLiteral("; ");
+            text += QStringLiteral("Prog: ") + inverter::programName(FInverterProgram) +
+                    QStringLiteral("; ");
         text += QStringLiteral("Rig: ") + apparatusName(FCaptureApparatusID) +
                 QStringLiteral("; ") +
                 (FInverterOn ? QStringLiteral("On: yes") : QStringLiteral("On: NA"));
-        inverter->setText(text);
+        setFeaturePanelText(*inverter, text);
     }
+}
+
+void TMaster::setCaptureID(int id) {
+    FCaptureApparatusID = id;
+    FInverterOn = id != int(TCaptureID::nothing);
+    RefreshFeaturePanels();
+}
+
+void TMaster::ShowInverterStatus(const QString& text) {
+    setFeaturePanelText(*addFeaturePanel(kInverter, 150, QString()), text);
+}
+
+// A panel grows to show its whole text; it never shrinks, so the bar does not jitter.
+void TMaster::setFeaturePanelText(QLabel& panel, const QString& text) {
+    constexpr int frameAndMargin = 12;
+    panel.setText(text);
+    const int needed = panel.fontMetrics().horizontalAdvance(text) + frameAndMargin;
+    if (needed > panel.width())
+        panel.setFixedWidth(needed);
 }
 
 void TMaster::setPanelText(int panel, const QString& text) {

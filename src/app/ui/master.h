@@ -160,6 +160,10 @@ public:
     void InverterIOX7KickStart();
     void SetInverterType(TInverterType type);
     void SetInverterProgram(int program);
+    // The apparatus the IOX7 reports on its inputs (TCaptureID).
+    void setCaptureID(int id);
+    // How the last identification ended, in the "Inverter" panel.
+    void ShowInverterStatus(const QString& text);
     void SchedulingChanged(bool active); // the scheduler dialog's callback
     // The lecturer password was right: the questions count as answered.
     void LecturerModeEntered();
@@ -267,6 +271,7 @@ private:
     void placeInClientArea(QWidget* window);
     void ToggleToolbars();
     QLabel* addFeaturePanel(const QString& labelId, int width, const QString& text);
+    void setFeaturePanelText(QLabel& panel, const QString& text);
     void RefreshFeaturePanels();
     bool handleWindowMessage(QEvent* event);
 
