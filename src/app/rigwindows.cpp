@@ -171,6 +171,7 @@ void createTableWindow(TMaster& master, TRigConfig& config, RigWindows& windows)
     master.setCommandHandler(Cmd::RenameSheet, [table] { table->ChangeSheetName(); });
     master.setCommandHandler(Cmd::Iterate, [table] { table->Iterate_Table_Data(); });
     master.setUnsavedResultsQuery([table] { return table->AnyUnsaved(); });
+    wireQuizResults(master, table->Book());
     master.setCommandHandler(Cmd::Print, [&master] { printActiveView(master); });
     table->onHeadingClicked = [&master, &config](int column) {
         const std::vector<TColumnStatus>& columns = config.ColumnsList();
@@ -363,6 +364,13 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
             wireCalibration(master, config, *windows.Diagram->DataList(), commandLine);
         }
         createScadaWindow(master, config);
+    };
+    startup.presentation = [&windows](TMaster& master, TRigConfig& config) {
+        if (windows.Table)
+            createPresentation(master, config, windows.Table->Book(), windows.Teaching);
+    };
+    startup.showPresentationAtStart = [&windows](TMaster& master, TRigConfig&) {
+        showPresentationAtStart(master, windows.Teaching);
     };
     startup.demo = [&windows](TMaster&, TRigConfig& config) { setupDemo(config, windows); };
     startup.deviceSettings = [&windows](TMaster& master, TRigConfig& config) {

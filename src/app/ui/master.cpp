@@ -960,6 +960,11 @@ void TMaster::SchedulingChanged(bool active) {
 }
 
 void TMaster::LecturerModeEntered() {
+    QuestionsAnswered();
+    Q_EMIT lecturerModeEntered();
+}
+
+void TMaster::QuestionsAnswered() {
     EnableUnhideButton = false;
     setWanted(Cmd::LecturerMode, false);
     UpdateToolbars();
