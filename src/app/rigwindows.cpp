@@ -24,6 +24,7 @@
 #include "platform/services/messages.h"
 #include "rig/rigcfg.h"
 #include "scada/scadaform.h"
+#include "teaching/wtgform.h"
 
 #include <QAction>
 #include <QDir>
@@ -75,6 +76,8 @@ void printActiveView(const TMaster& master) {
         diagram->PrintForm();
     else if (auto* scada = qobject_cast<TSCADAForm*>(view))
         scada->PrintForm();
+    else if (auto* presentation = qobject_cast<TWalkThroughGroupForm*>(view))
+        presentation->PrintForm();
 }
 
 // The virtual COM link's notifications reach the main window, and its "Connect to IOX"
@@ -305,6 +308,10 @@ void createDiagramWindow(TMaster& master, TRigConfig& config, RigWindows& window
     master.setCommandHandler(Cmd::CaptureScreen, [&master, diagram] {
         if (master.ActiveForm == TMaster::FormDiagram)
             diagram->Copy();
+        else if (auto* presentation =
+                     qobject_cast<TWalkThroughGroupForm*>(master.child(TMaster::FormPresentation));
+                 presentation && master.ActiveForm == TMaster::FormPresentation)
+            presentation->Copy();
     });
     startJournal(table, config);
     TKwLoggerPanel& logger = *session.Logger();

@@ -20,15 +20,13 @@ TQuestionList::TQuestionList(TResultsBook* results, QWidget* dialogParent)
 
 TQuestionList::~TQuestionList() {
     // Without a parent window the dialogs are this list's.
-    for (QDialog* dialog : {static_cast<QDialog*>(FRadio), static_cast<QDialog*>(FDragDrop),
-                            static_cast<QDialog*>(FCalculate)})
+    for (TQADialog* dialog : dialogs())
         if (dialog->parent() == nullptr)
             delete dialog;
 }
 
 void TQuestionList::setHintHandler(std::function<void(const QString&)> handler) {
-    for (TQADialog* dialog : {static_cast<TQADialog*>(FRadio), static_cast<TQADialog*>(FDragDrop),
-                              static_cast<TQADialog*>(FCalculate)})
+    for (TQADialog* dialog : dialogs())
         dialog->executeHint = handler;
 }
 
@@ -55,6 +53,15 @@ bool TQuestionList::CanAsk(int number) const {
     return std::any_of(FQuestions.begin(), FQuestions.end(), [number](const TQuestion& q) {
         return q.FNumber == number && q.QFormat != QF_None;
     });
+}
+
+std::vector<TQADialog*> TQuestionList::dialogs() const {
+    std::vector<TQADialog*> alive;
+    for (TQADialog* dialog : {static_cast<TQADialog*>(FRadio), static_cast<TQADialog*>(FDragDrop),
+                              static_cast<TQADialog*>(FCalculate)})
+        if (dialog != nullptr)
+            alive.push_back(dialog);
+    return alive;
 }
 
 TQADialog* TQuestionList::dialogFor(int format) const {
@@ -86,8 +93,7 @@ bool TQuestionList::AskQuestion(int number) {
     if (dialog->exec() != QDialog::Accepted)
         return false;
     if (FResults) {
-        for (TQADialog* d : {static_cast<TQADialog*>(FRadio), static_cast<TQADialog*>(FDragDrop),
-                             static_cast<TQADialog*>(FCalculate)}) {
+        for (TQADialog* d : dialogs()) {
             FResults->HintsUsed += d->HintsUsed();
             d->ResetHintsUsed();
         }

@@ -7,6 +7,7 @@
 #include "teaching/questions.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <vector>
 
@@ -42,12 +43,14 @@ public:
 
 private:
     TQADialog* dialogFor(int format) const;
+    std::vector<TQADialog*> dialogs() const; // those still there
 
     TResultsBook* FResults;
     std::vector<TQuestion> FQuestions;
-    TQA_RadioBut* FRadio;
-    TQA_DragDrop* FDragDrop;
-    TQA_Calculate* FCalculate;
+    // Owned by the parent window when there is one, which may go first.
+    QPointer<TQA_RadioBut> FRadio;
+    QPointer<TQA_DragDrop> FDragDrop;
+    QPointer<TQA_Calculate> FCalculate;
 };
 
 } // namespace tessary

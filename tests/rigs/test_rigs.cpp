@@ -147,8 +147,9 @@ TEST(Rigs, EverySheetSourceBecameAReadableWorkbook) {
         }
         ++sheets;
     }
-    // heatex 8 (two of them the co-current exercise's), flowbench 7, plant 5
-    EXPECT_EQ(sheets, 20);
+    // heatex 10 (two of them the co-current exercise's, two the presentation and the quiz),
+    // flowbench 7, plant 5
+    EXPECT_EQ(sheets, 22);
 }
 
 // The results table takes its layout from the run sheet: headings, widths, hidden columns and
