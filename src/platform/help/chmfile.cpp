@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QtEndian>
 #include <chm_lib.h>
 
 namespace tessary {
@@ -32,6 +31,14 @@ QByteArray readObject(chmFile* file, const QString& name) {
                             static_cast<LONGINT64>(unit.length));
     bytes.truncate(got > 0 ? static_cast<qsizetype>(got) : 0);
     return bytes;
+}
+
+// Little-endian words at `at`; the caller has checked that they lie inside `bytes`.
+quint16 word16(const QByteArray& bytes, qsizetype at) {
+    return quint16(uchar(bytes[at]) | uchar(bytes[at + 1]) << 8);
+}
+quint32 word32(const QByteArray& bytes, qsizetype at) {
+    return quint32(word16(bytes, at)) | quint32(word16(bytes, at + 2)) << 16;
 }
 
 QString zeroTerminated(const QByteArray& bytes, qsizetype from) {
@@ -174,8 +181,8 @@ void TChmFile::readSystem() {
     const QByteArray system = readObject(FFile, QStringLiteral("#SYSTEM"));
     // A version word, then records of a code, a length and that many bytes.
     for (qsizetype at = 4; at + 4 <= system.size();) {
-        const auto code = qFromLittleEndian<quint16>(system.constData() + at);
-        const auto length = qFromLittleEndian<quint16>(system.constData() + at + 2);
+        const quint16 code = word16(system, at);
+        const quint16 length = word16(system, at + 2);
         const QString text = zeroTerminated(system.left(at + 4 + length), at + 4);
         if (code == kSystemContents)
             FContentsFile = text;
@@ -195,11 +202,10 @@ void TChmFile::readContextMap() {
     const QByteArray strings = readObject(FFile, QStringLiteral("#STRINGS"));
     if (map.size() < 4)
         return;
-    const qsizetype end =
-        std::min<qsizetype>(map.size(), 4 + qFromLittleEndian<quint32>(map.constData()));
+    const qsizetype end = std::min<qsizetype>(map.size(), 4 + qsizetype(word32(map, 0)));
     for (qsizetype at = 4; at + 8 <= end; at += 8) {
-        const auto context = qFromLittleEndian<quint32>(map.constData() + at);
-        const auto offset = qFromLittleEndian<quint32>(map.constData() + at + 4);
+        const quint32 context = word32(map, at);
+        const quint32 offset = word32(map, at + 4);
         // Some compilers store the page with the path of the folder it was compiled in: the
         // longest tail of that path the archive holds is the page.
         QStringList parts = zeroTerminated(strings, offset).replace(u'\\', u'/').split(u'/');
