@@ -25,6 +25,7 @@
 #include "platform/services/messages.h"
 #include "rig/rigcfg.h"
 #include "scada/scadaform.h"
+#include "teaching/wtgform.h"
 
 #include <QAction>
 #include <QDir>
@@ -76,6 +77,8 @@ void printActiveView(const TMaster& master) {
         diagram->PrintForm();
     else if (auto* scada = qobject_cast<TSCADAForm*>(view))
         scada->PrintForm();
+    else if (auto* presentation = qobject_cast<TWalkThroughGroupForm*>(view))
+        presentation->PrintForm();
 }
 
 // The virtual COM link's notifications reach the main window, and its "Connect to IOX"
@@ -171,6 +174,7 @@ void createTableWindow(TMaster& master, TRigConfig& config, RigWindows& windows)
     master.setCommandHandler(Cmd::RenameSheet, [table] { table->ChangeSheetName(); });
     master.setCommandHandler(Cmd::Iterate, [table] { table->Iterate_Table_Data(); });
     master.setUnsavedResultsQuery([table] { return table->AnyUnsaved(); });
+    wireQuizResults(master, table->Book());
     master.setCommandHandler(Cmd::Print, [&master] { printActiveView(master); });
     table->onHeadingClicked = [&master, &config](int column) {
         const std::vector<TColumnStatus>& columns = config.ColumnsList();
@@ -305,6 +309,10 @@ void createDiagramWindow(TMaster& master, TRigConfig& config, RigWindows& window
     master.setCommandHandler(Cmd::CaptureScreen, [&master, diagram] {
         if (master.ActiveForm == TMaster::FormDiagram)
             diagram->Copy();
+        else if (auto* presentation =
+                     qobject_cast<TWalkThroughGroupForm*>(master.child(TMaster::FormPresentation));
+                 presentation && master.ActiveForm == TMaster::FormPresentation)
+            presentation->Copy();
     });
     startJournal(table, config);
     TKwLoggerPanel& logger = *session.Logger();
@@ -364,6 +372,13 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
             wireCalibration(master, config, *windows.Diagram->DataList(), commandLine);
         }
         createScadaWindow(master, config);
+    };
+    startup.presentation = [&windows](TMaster& master, TRigConfig& config) {
+        if (windows.Table)
+            createPresentation(master, config, windows.Table->Book(), windows.Teaching);
+    };
+    startup.showPresentationAtStart = [&windows](TMaster& master, TRigConfig&) {
+        showPresentationAtStart(master, windows.Teaching);
     };
     startup.demo = [&windows](TMaster&, TRigConfig& config) { setupDemo(config, windows); };
     startup.deviceSettings = [&windows](TMaster& master, TRigConfig& config) {

@@ -2,6 +2,7 @@
 // The results table and the diagram window in start-up, and the main window's sampling,
 // table and exit commands that reach them.
 
+#include "app/teachingwiring.h"
 #include "app/ui/startup.h"
 
 #include <QPointer>
@@ -28,6 +29,7 @@ struct RigWindows {
     std::unique_ptr<TSchedulerHost> SchedulerHost; // the sources' host
     // The running rig: made with the table (it holds the workbook), started by the diagram.
     std::unique_ptr<TRigSession> Session;
+    TeachingWindows Teaching; // the quiz and the presentation (with Using_WTG)
 };
 
 // Start-up functions that create the graph, table and diagram windows into `windows` and

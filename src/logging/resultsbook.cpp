@@ -103,6 +103,7 @@ bool TResultsBook::Initialise(const QString& runSheetPath) {
     m_results.clear();
     m_results.setAutoRecalc(true);
     current_filetype = 1;
+    WrongAnswers = 0;
     RunNo = 0;
     freshBook();
     nameFile({});
@@ -133,7 +134,7 @@ void TResultsBook::AddSheet() {
         const QString heading = run.columnHeading(c);
         s.setText(1, c, oneLine(heading.isEmpty() ? run.text(1, c) : heading));
         s.setColumnWidth(c, run.columnWidth(c));
-        s.setColumnHidden(c, run.columnHidden(c));
+        s.setColumnHidden(c, run.columnHidden(c) && !QuestionsAreAnswered);
     }
     m_results.copyRange(m_run.book(), 1, wb::Range{3, 1, 3, cols}, index, 2, 1);
     m_unsaved.insert(m_unsaved.begin() + (index - 1), false);
@@ -167,7 +168,34 @@ void TResultsBook::FormatSheet(int sheet) {
     for (int c = 1; c <= cols; ++c)
         s.setText(1, c, oneLine(s.text(1, c)));
     s.setRowHeight(1, s.headingHeight());
+    if (QuestionsAreAnswered)
+        s.setNumber(2, 1, Score);
     Q_EMIT sheetFormatted(sheet);
+}
+
+double quizScore(int hintsUsed, int wrongAnswers) {
+    // Without hints the wrong answers are not reflected.
+    if (hintsUsed == 0)
+        return 0.001;
+    return hintsUsed + std::min(wrongAnswers / 100.0, 1.0);
+}
+
+void TResultsBook::WriteCell() {
+    Score = quizScore(HintsUsed, WrongAnswers);
+    QuestionsAreAnswered = true;
+    m_run.book().sheet(1).setNumber(2, 1, Score);
+    for (int sheet = 1; sheet <= m_results.sheetCount(); ++sheet) {
+        wb::Sheet& s = m_results.sheet(sheet);
+        for (int c = 1; c <= s.maxCol(); ++c)
+            s.setColumnHidden(c, false);
+        s.setNumber(2, 1, Score);
+        Q_EMIT sheetFormatted(sheet);
+        Q_EMIT rowsChanged(sheet, 2, 2);
+    }
+    if (onScoreWritten)
+        onScoreWritten();
+    if (onSheetsChanged)
+        onSheetsChanged();
 }
 
 void TResultsBook::grow_grid(int sheet, int rows) {
@@ -190,6 +218,8 @@ void TResultsBook::WriteRow(const wb::Workbook& source, int n, int sourceRow) {
     const int cols = runColumns();
     m_results.copyRange(source, source.currentSheet(), wb::Range{sourceRow, 1, sourceRow, cols},
                         newest, row, 1);
+    if (QuestionsAreAnswered)
+        s.setNumber(2, 1, Score);
     m_unsaved.at(static_cast<std::size_t>(newest - 1)) = true;
     Q_EMIT rowsChanged(newest, row, row);
     journalRow(newest, row);

@@ -19,6 +19,10 @@ namespace tessary {
 class TKwSource;
 template <class T> class TKwList;
 
+// The quiz score: hints used plus a hundredth per wrong answer (at most 1); 0.001 when no
+// hint was used.
+double quizScore(int hintsUsed, int wrongAnswers);
+
 class TResultsBook : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +54,18 @@ public:
     QString current_extension;
     int RunNo = 0;
     int FNumberLastScanSamples = 0;
+
+    // The quiz: hints used and wrong answers of the questions answered so far; once the
+    // last question is answered (or the lecturer password given) the score is shown in
+    // cell (2, 1) of every sheet and the hidden columns are revealed.
+    int HintsUsed = 0;
+    int QuestionCount = 0;
+    int WrongAnswers = 0;
+    bool QuestionsAreAnswered = false;
+    double Score = 0.0;
+    // Works out the score, writes it and sets QuestionsAreAnswered.
+    void WriteCell();
+    std::function<void()> onScoreWritten; // the unhide and lecturer commands end
 
     // The journal samples are also written to; none until set.
     void setJournal(std::unique_ptr<TJournal> journal);

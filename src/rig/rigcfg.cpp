@@ -389,8 +389,11 @@ QString TRigConfig::RigHelpTarget(int k) const {
 }
 
 QString TRigConfig::RigHelpTargetFor(const QString& displayName) const {
-    const qsizetype i = m_helpNames.lastIndexOf(displayName);
-    return i >= 0 ? m_helpTargets[i] : displayName;
+    // The last entry of that name wins.
+    for (qsizetype i = FRigHelpStringsSet.size() - 1; i >= 0; --i)
+        if (FRigHelpStringsSet[i].section(u'=', 0, 0) == displayName)
+            return FRigHelpStringsSet[i].section(u'=', 1);
+    return displayName;
 }
 
 void TRigConfig::ReleaseConfigurationSheets() {

@@ -10,6 +10,7 @@
 // left in TMasterValues for the main window to take.
 
 #include "platform/services/registry.h"
+#include "rig/helprequest.h"
 
 #include <QList>
 #include <QString>
@@ -104,6 +105,21 @@ public:
     // The target of a display name (the last entry with that name); the name itself when
     // there is none.
     QString RigHelpTargetFor(const QString& displayName) const;
+
+    // ---- Help: what each help operation shows (righelp.cpp) ----
+    THelpRequest ShellHelpContents() const;
+    // Program help by topic number or page.
+    THelpRequest ShellStringHelp(const QString& value) const;
+    // Rig help by display name, target or topic number; nothing without a rig help file.
+    THelpRequest RigStringHelp(const QString& value) const;
+    THelpRequest RigTopicHelp(int n) const;
+    // A target in `helpFile`: a display name of the rig help topics ("&" ignored), a page,
+    // a context number, or 0 for the contents.
+    THelpRequest StringHelp(const QString& helpFile, const QString& value) const;
+    // A hint "file>window.topic" or "file.topic": help\file.chm; sets HelpWindow.
+    THelpRequest ExecuteHint(const QString& hint);
+    // Program or rig help, chosen by the help file; nothing for any other file.
+    THelpRequest ExecuteMore(const QString& helpFile, const QString& value) const;
 
     // The columns list: entry 0 blank, entry n = results column n.
     const std::vector<TColumnStatus>& ColumnsList() const { return m_columns; }

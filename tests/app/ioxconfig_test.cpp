@@ -351,14 +351,14 @@ TEST_F(IoxConfigTest, ReadOnlyFeatureFileShowsThePrivilegesWarningAndStaysUnchan
               QStringList{QStringLiteral("Configuration.ini")});
 }
 
-TEST_F(IoxConfigTest, HelpShowsTheProgramHelpContents) {
+TEST_F(IoxConfigTest, HelpShowsTheProgramHelpOnTheSettings) {
     std::vector<std::pair<bool, QString>> shown;
     master->setHelpHandler(
         [&shown](bool rigHelp, const QString& topic) { shown.emplace_back(rigHelp, topic); });
     create().HelpButton->click();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_FALSE(shown[0].first);
-    EXPECT_TRUE(shown[0].second.isEmpty());
+    EXPECT_EQ(shown[0].second, QStringLiteral("IOX_Settings"));
 }
 
 TEST_F(IoxConfigTest, ConfigureShowsTheRateAndReturnsWhatWasApplied) {

@@ -140,8 +140,9 @@ TEST_F(RigWindowsTest, ColumnHintOpensItsHelpPage) {
     ASSERT_NE(view, nullptr);
     Q_EMIT view->horizontalHeader()->sectionClicked(int(hinted - columns.begin()) - 1);
     ASSERT_NE(app.Help, nullptr);
-    EXPECT_TRUE(app.Help->currentPage().endsWith(QStringLiteral("Teaching/Nomenclature.htm")))
-        << app.Help->currentPage().toStdString();
+    EXPECT_EQ(app.Help->currentPage(), QStringLiteral("Teaching/Nomenclature.htm#T1"));
+    EXPECT_TRUE(app.Help->currentFile().endsWith(QStringLiteral("/help/heatex.chm")))
+        << app.Help->currentFile().toStdString();
     EXPECT_TRUE(messages->recorded.empty()) << messages->texts().join(u'\n').toStdString();
 }
 

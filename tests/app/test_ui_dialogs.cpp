@@ -4,7 +4,6 @@
 #include "app/ui/askexptdlg.h"
 #include "app/ui/changesheetnamedlg.h"
 #include "app/ui/formmessagebox.h"
-#include "app/ui/helpviewer.h"
 #include "app/ui/offsetform.h"
 #include "manual_clock.h"
 #include "platform/services/registry.h"
@@ -129,72 +128,3 @@ TEST_F(DialogTest, WarningWindowBreaksLinesAtCarriageReturns) {
 }
 
 } // namespace
-
-class HelpPageTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        help = dir.path() + QStringLiteral("/help/");
-        for (const char* page : {"rig/Contents.htm", "rig/Description/Overview.htm"}) {
-            const QString path = help + QString::fromLatin1(page);
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("<html><body>page</body></html>");
-        }
-        QFile secret(dir.path() + QStringLiteral("/secret.htm"));
-        ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
-    }
-    QTemporaryDir dir;
-    QString help;
-};
-
-TEST_F(HelpPageTest, FindsPagesInsideTheHelpFolderOnly) {
-    const QString chm = help + QStringLiteral("RIG.chm");
-    const QString contents = help + QStringLiteral("rig/Contents.htm");
-    const struct {
-        const char* topic;
-        QString page;
-    } cases[] = {
-        {"", contents},
-        {"7", contents},
-        {"Description\\Overview.htm", help + QStringLiteral("rig/Description/Overview.htm")},
-        {"description\\OVERVIEW.HTM", help + QStringLiteral("rig/Description/Overview.htm")},
-        {"Description\\Missing.htm", QString()},
-        {"..\\..\\secret.htm", QString()},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(helpPage(chm, QString::fromLatin1(c.topic)), c.page) << c.topic;
-    EXPECT_EQ(helpPage(help + QStringLiteral("other.chm"), QString()), QString());
-}
-
-struct HintCase {
-    const char* name;
-    const char* hint;
-    bool opens;
-    const char* file; // after the help root
-    const char* topic;
-};
-
-class HelpHintTest : public ::testing::TestWithParam<HintCase> {};
-
-TEST_P(HelpHintTest, NamesFileAndTopic) {
-    const HintCase& c = GetParam();
-    const std::optional<HelpHint> hint =
-        helpHint(QStringLiteral("C:\\Rig\\help\\"), QString::fromUtf8(c.hint));
-    ASSERT_EQ(hint.has_value(), c.opens);
-    if (!c.opens)
-        return;
-    EXPECT_EQ(hint->helpFile, QStringLiteral("C:\\Rig\\help\\") + QString::fromUtf8(c.file));
-    EXPECT_EQ(hint->topic, QString::fromUtf8(c.topic));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Hints, HelpHintTest,
-    ::testing::Values(HintCase{"FileWindowTopic", "heatex>main.Teaching\\Nomenclature.htm#T1", true,
-                               "heatex.chm", "Teaching\\Nomenclature.htm#T1"},
-                      HintCase{"NoWindow", "heatex.12", true, "heatex.chm", "12"},
-                      HintCase{"NoTopic", "heatex>main", true, "heatex.chm", ""},
-                      HintCase{"DotsInTheTopicStay", "rig.a.b.htm", true, "rig.chm", "a.b.htm"},
-                      HintCase{"NotAHint", "Nomenclature", false, "", ""},
-                      HintCase{"Empty", "", false, "", ""}),
-    [](const auto& p) { return std::string(p.param.name); });

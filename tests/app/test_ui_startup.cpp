@@ -63,11 +63,12 @@ TEST_F(StartupTest, CreatesEverythingInTheFixedOrder) {
         *create = [](TMaster&, TRigConfig&) {};
     commandLine.exercise = 1;
     run();
-    const char* const order[] = {
-        "TMaster",        "TKwelInfo",     "TFormatGraph", "TChangePassword",
-        "TSerialDVER210", "TSplashScreen", "TRigConfig",   "TOffsetForm",
-        "TGraphForm",     "TTableForm",    "BuildMenu",    "TAboutBox",
-        "TResultsMDI",    "TPasswordForm", "SplashTimer",  "LoadInitialisationValues"};
+    const char* const order[] = {"TMaster",         "TKwelInfo",      "TFormatGraph",
+                                 "TChangePassword", "TSerialDVER210", "TSplashScreen",
+                                 "TRigConfig",      "TOffsetForm",    "TGraphForm",
+                                 "TTableForm",      "BuildMenu",      "TWTGForm",
+                                 "TAboutBox",       "TResultsMDI",    "ShowPresentation",
+                                 "TPasswordForm",   "SplashTimer",    "LoadInitialisationValues"};
     QStringList expected;
     for (const char* name : order)
         expected << QString::fromLatin1(name);

@@ -152,9 +152,10 @@ TEST(Rigs, EverySheetSourceBecameAReadableWorkbook) {
         }
         ++sheets;
     }
-    // heatex 8 (two of them the co-current exercise's), flowbench 7, plant 5, column 6,
-    // pumptest 11 (six of them the turbine meter's and the pulsation capture's)
-    EXPECT_EQ(sheets, 37);
+    // heatex 10 (two of them the co-current exercise's, two the presentation and the quiz),
+    // flowbench 7, plant 5, column 6, pumptest 11 (six of them the turbine meter's and the
+    // pulsation capture's)
+    EXPECT_EQ(sheets, 39);
 }
 
 // The results table takes its layout from the run sheet: headings, widths, hidden columns and

@@ -1,47 +1,68 @@
 #pragma once
-// The help window. A help file "help\name.chm" is read from the folder of its pages,
-// "help\name\", which the rig installs beside it; context numbers show the contents page,
-// since a folder carries no context map.
+// The help window: pages of a compiled help file (.chm) with its contents, its index and a
+// search over its pages. What a help command shows is worked out by TRigConfig's help
+// operations (THelpRequest); a file or page that cannot be shown is reported by name.
 
+#include "platform/help/chmfile.h"
+#include "rig/helprequest.h"
+
+#include <QTextBrowser>
 #include <QWidget>
-#include <optional>
 
-class QTextBrowser;
+class QLineEdit;
+class QListWidget;
+class QTabWidget;
+class QTreeWidget;
 
 namespace tessary {
 
 class TRigConfig;
 
-// The page a help request leads to, or an empty string when there is none.
-// `helpFile`: the full path of the .chm (or .hlp); `topic`: "" for the contents, a whole
-// number for a context, otherwise a page path relative to the help folder, such as
-// "Teaching\Nomenclature.htm".
-QString helpPage(const QString& helpFile, const QString& topic);
+// Shows the pages of one help file; images and linked pages come from the same file.
+class THelpBrowser final : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit THelpBrowser(QWidget* parent = nullptr);
+    void setArchive(const TChmFile* archive) { FArchive = archive; }
+    QVariant loadResource(int type, const QUrl& name) override;
+    // The archive path of a page as a URL of this browser, and back.
+    static QUrl pageUrl(const QString& page, const QString& anchor = {});
+    static QString pageOf(const QUrl& url);
 
-// A compact help hint "file>window.topic" (a results column's help, a quiz question's):
-// the help file HelpFileRoot + "file.chm" and the topic after the first "."; the window
-// part only names a Windows help window. Not a hint (no ">" and no "."): nothing.
-struct HelpHint {
-    QString helpFile;
-    QString topic;
+private:
+    const TChmFile* FArchive = nullptr;
 };
-std::optional<HelpHint> helpHint(const QString& helpFileRoot, const QString& hint);
 
 class THelpViewer final : public QWidget {
     Q_OBJECT
 public:
     explicit THelpViewer(QWidget* parent = nullptr);
-    // Shows the page of a request; a missing help file or page is reported.
-    void ShowHelp(const QString& helpFile, const QString& topic);
+    // Shows what a request names; false (and a message) when it cannot be shown.
+    bool Show(const THelpRequest& request);
     // The request of a help command: the rig's help (by display name, target or number)
     // or the program's.
     void ShowRequest(const TRigConfig& config, bool rigHelp, const QString& topic);
-    // A help hint; its topic is looked up among the rig's help topics first.
-    void ShowHint(const TRigConfig& config, const QString& hint);
+    // A help hint "file>window.topic".
+    void ShowHint(TRigConfig& config, const QString& hint);
+
+    QString currentFile() const { return FArchive.Path(); }
+    // The archive path of the page shown, with "#anchor" when it was opened at one.
     QString currentPage() const;
 
 private:
-    QTextBrowser* FBrowser;
+    bool openFile(const QString& path);
+    void showPage(const QString& page, const QString& anchor = {});
+    void fillTabs();
+    void search();
+
+    TChmFile FArchive;
+    THelpBrowser* FBrowser;
+    QTabWidget* FTabs;
+    QTreeWidget* FContents;
+    QLineEdit* FIndexFilter;
+    QListWidget* FIndex;
+    QLineEdit* FSearchWords;
+    QListWidget* FResults;
 };
 
 } // namespace tessary

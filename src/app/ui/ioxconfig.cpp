@@ -337,7 +337,7 @@ void TIOXConfig::CancelButtonClick() {
 }
 
 void TIOXConfig::HelpButtonClick() {
-    FMaster.ShowHelp(false, QString()); // the program help's contents
+    FMaster.ShowHelp(false, QStringLiteral("IOX_Settings"));
 }
 
 void TIOXConfig::btnAdvancedClick() {

@@ -447,8 +447,12 @@ void TMaster::createStatusBars() {
     const struct {
         int width;
         const char* text;
-    } panels[] = {
-        {150, "Loading..."}, {170, "Sample Mode :"}, {350, "Status : "}, {120, ""}, {120, ""}};
+    } panels[] = {// Panel 0 holds "<chapter> : Slide n of m" while the presentation is in front.
+                  {230, "Loading..."},
+                  {170, "Sample Mode :"},
+                  {350, "Status : "},
+                  {120, ""},
+                  {120, ""}};
     for (const auto& p : panels) {
         auto* label = new QLabel(QString::fromLatin1(p.text), this);
         // The designed width, but narrower rather than overlapping in a narrow window.
@@ -962,6 +966,11 @@ void TMaster::SchedulingChanged(bool active) {
 }
 
 void TMaster::LecturerModeEntered() {
+    QuestionsAnswered();
+    Q_EMIT lecturerModeEntered();
+}
+
+void TMaster::QuestionsAnswered() {
     EnableUnhideButton = false;
     setWanted(Cmd::LecturerMode, false);
     UpdateToolbars();

@@ -7,6 +7,7 @@
 // the configuration says, so the menus are complete before every module exists.
 
 #include "app/core/cmdline.h"
+#include "rig/helprequest.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -167,6 +168,8 @@ public:
     void SchedulingChanged(bool active); // the scheduler dialog's callback
     // The lecturer password was right: the questions count as answered.
     void LecturerModeEntered();
+    // The quiz score is in the results: the unhide and lecturer commands end.
+    void QuestionsAnswered();
 
     // A child window of another module; its activation sets ActiveForm.
     QMdiSubWindow* addChild(QWidget* window, int formCode);
@@ -198,6 +201,14 @@ public:
     void ShowHint(const QString& hint) const {
         if (FHint)
             FHint(hint);
+    }
+
+    // Help a configuration operation worked out (a presentation step's "More").
+    using HelpRequestHandler = std::function<void(const THelpRequest& request)>;
+    void setHelpRequestHandler(HelpRequestHandler handler) { FHelpRequest = std::move(handler); }
+    void ShowHelpRequest(const THelpRequest& request) const {
+        if (FHelpRequest)
+            FHelpRequest(request);
     }
 
     QString panelText(int panel) const;
@@ -240,6 +251,8 @@ public:
 Q_SIGNALS:
     // The exit sequence allowed the close: stop the logger, end the device, close help.
     void shuttingDown();
+    // The lecturer password was right: the results show what answered questions show.
+    void lecturerModeEntered();
     // Window messages for the modules that handle them.
     void hsDataRetrieved(qint64 samples);
     void inverterRequest(const QString& message);
@@ -297,6 +310,7 @@ private:
     TRigConfig* FConfig = nullptr;
     HelpHandler FHelp;
     HintHandler FHint;
+    HelpRequestHandler FHelpRequest;
     bool FRigHelpHtml = true;
     int FPlacedWindows = 0; // windows placed so far: each opens a step further down
 };

@@ -201,6 +201,8 @@ void RunStartup(TApplicationObjects& app, const CommandLine& commandLine,
         [&app](bool rigHelp, const QString& topic) { showHelp(app, rigHelp, topic); });
     master.setHintHandler(
         [&app](const QString& hint) { helpViewer(app).ShowHint(*app.RigConfig, hint); });
+    master.setHelpRequestHandler(
+        [&app](const THelpRequest& request) { helpViewer(app).Show(request); });
     QObject::connect(&master, &TMaster::shuttingDown, &master, [&app] {
         if (app.Help)
             app.Help->close();
