@@ -2,6 +2,8 @@
 
 #include "app/calibrationwiring.h"
 #include "app/carddrivers.h"
+#include "app/duggerwiring.h"
+#include "app/oscilloscopewiring.h"
 #include "app/pidwiring.h"
 #include "app/resultscommands.h"
 #include "app/scadawiring.h"
@@ -362,6 +364,9 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
             wireScheduler(master, *windows.Diagram->DataList(), *windows.SchedulerHost);
             wireCalibration(master, config, *windows.Diagram->DataList(), commandLine);
         }
+        if (windows.Diagram && windows.Table)
+            wireOscilloscope(master, config, *windows.Diagram, *windows.Table);
+        wireDugger(master, windows.Diagram ? windows.Diagram->Device() : nullptr);
         createScadaWindow(master, config);
     };
     startup.demo = [&windows](TMaster&, TRigConfig& config) { setupDemo(config, windows); };
