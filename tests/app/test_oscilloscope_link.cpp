@@ -133,7 +133,7 @@ TEST_F(ScopeLinkTest, CaptureReachesTheTableAndTheTrace) {
 
 TEST_F(ScopeLinkTest, NoDataEndsAfterTheTimeOut) {
     scope->setCaptureTimeout(300);
-    capture(8192, 60000); // the card would scan for over eight minutes
+    capture(8192, 30000); // the card would scan for four minutes
     ASSERT_TRUE(ended());
     EXPECT_EQ(messages->texts(), QStringList{u"No data returned from interface."_s});
     EXPECT_FALSE(scope->FHasCapturedData);
@@ -142,7 +142,7 @@ TEST_F(ScopeLinkTest, NoDataEndsAfterTheTimeOut) {
 }
 
 TEST_F(ScopeLinkTest, PulledCableEndsTheCaptureAtOnce) {
-    capture(8192, 60000);
+    capture(8192, 30000);
     ::kill(pid_t(sim.processId()), SIGUSR1);
     ASSERT_TRUE(ended());
     EXPECT_TRUE(window->statusText().endsWith(
@@ -153,7 +153,7 @@ TEST_F(ScopeLinkTest, PulledCableEndsTheCaptureAtOnce) {
 }
 
 TEST_F(ScopeLinkTest, AbortGivesLoggingBack) {
-    capture(8192, 60000);
+    capture(8192, 30000);
     scope->AbortScan();
     EXPECT_FALSE(scope->FIsCaptureRunning);
     loggingIsBack();

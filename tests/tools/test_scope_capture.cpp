@@ -99,8 +99,9 @@ TEST_P(LegacyStepFails, StopsWithItsText) {
     scope.setSettings(twoInputs(k.trigger));
     scope.Capture();
     EXPECT_EQ(rig.messages->texts(), QStringList{QString::fromLatin1(k.message)});
-    if (k.panel[0] != '\0')
+    if (k.panel[0] != '\0') {
         EXPECT_EQ(rig.panel(TKwIOX::MainCardPanel), QString::fromLatin1(k.panel));
+    }
     EXPECT_FALSE(scope.FHasCapturedData);
     EXPECT_TRUE(taken.empty());
     EXPECT_EQ(resumes, 1);
@@ -182,10 +183,11 @@ TEST_P(StuckTrigger, ReportedAndReset) {
     EXPECT_EQ(r.FErrorScanMsg, QStringLiteral("Error: the trigger flag is SET after the scan"));
     EXPECT_EQ(card.blocks, 0);
     const std::pair<quint16, quint16> last = card.writes.back();
-    if (GetParam().reset)
+    if (GetParam().reset) {
         EXPECT_EQ(last, std::make_pair(m::Arm, *GetParam().reset));
-    else
+    } else {
         EXPECT_EQ(last.first, m::Arm); // the arming write only
+    }
 }
 INSTANTIATE_TEST_SUITE_P(Scope, StuckTrigger,
                          ::testing::Values(ResetCase{ScopeTrigger::Software, std::nullopt},

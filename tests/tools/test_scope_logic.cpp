@@ -12,6 +12,8 @@
 namespace tessary {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 TEST(ScopeSettings, IntervalBoxAndDuration) {
     TScopeSettings s;
     s.FSampleInterval = 1000 - TScopeSettings::IntervalOffsetUs;
@@ -58,11 +60,15 @@ TEST_P(Summary, TriggerColumns) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Scope, Summary,
-    ::testing::Values(
-        SummaryCase{"Software", ScopeTrigger::Software, {"Software", "n/a", "n/a", "1000"}},
-        SummaryCase{"Digital", ScopeTrigger::Digital, {"Door switch", "n/a", "n/a", "1000"}},
-        SummaryCase{
-            "Analogue", ScopeTrigger::Analogue, {"Analogue", "2048 (0.001 V)", "200", "800"}}),
+    ::testing::Values(SummaryCase{"Software",
+                                  ScopeTrigger::Software,
+                                  {u"Software"_s, u"n/a"_s, u"n/a"_s, u"1000"_s}},
+                      SummaryCase{"Digital",
+                                  ScopeTrigger::Digital,
+                                  {u"Door switch"_s, u"n/a"_s, u"n/a"_s, u"1000"_s}},
+                      SummaryCase{"Analogue",
+                                  ScopeTrigger::Analogue,
+                                  {u"Analogue"_s, u"2048 (0.001 V)"_s, u"200"_s, u"800"_s}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct CommandCase {
@@ -71,14 +77,14 @@ struct CommandCase {
     TIOXInputMode wiring;
     bool iox7;
     QByteArray command;
-    QString status;
+    const char* status;
 };
 class ScopeCommandText : public ::testing::TestWithParam<CommandCase> {};
 TEST_P(ScopeCommandText, CommandAndStatus) {
     const CommandCase& k = GetParam();
     TScopeCnfg cfg = buildScopeConfig(k.settings, k.wiring, k.iox7);
     EXPECT_EQ(cfg.ScopeCmd(), k.command);
-    EXPECT_EQ(scopeStatusText(cfg.ScopeCmd(), k.iox7), k.status);
+    EXPECT_EQ(scopeStatusText(cfg.ScopeCmd(), k.iox7), QString::fromLatin1(k.status));
 }
 TScopeSettings settings(ScopeTrigger trigger, int ch1, int ch2, int trgValMsk = 0) {
     TScopeSettings s;
@@ -204,8 +210,8 @@ TEST_P(BuildDataStreams, SplitOrReport) {
     EXPECT_TRUE(collector.FErrorReport.contains(QString::fromLatin1(k.report)))
         << collector.FErrorReport.toStdString();
     if (k.valid) {
-        EXPECT_EQ(collector.fStrippedDataCh1, (QStringList{"10", "-20", "2047"}));
-        EXPECT_EQ(collector.fStrippedDataCh2, (QStringList{"-2048", "0", "5"}));
+        EXPECT_EQ(collector.fStrippedDataCh1, (QStringList{u"10"_s, u"-20"_s, u"2047"_s}));
+        EXPECT_EQ(collector.fStrippedDataCh2, (QStringList{u"-2048"_s, u"0"_s, u"5"_s}));
     }
 }
 const QByteArray Good = readings({{10, -2048}, {-20, 0}, {2047, 5}}, 2, 5);

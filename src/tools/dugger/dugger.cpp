@@ -80,6 +80,20 @@ TFormDugger::TFormDugger(QWidget* parent)
             openTerminal();
     });
     connect(m_lookUpAction, &QAction::triggered, this, &TFormDugger::lookUp);
+    // The step of every up-down of the window.
+    auto* steps = new QMenu(QStringLiteral("Increment"), this);
+    auto* stepGroup = new QActionGroup(steps);
+    for (const int step : {1, 10, 100, 1000}) {
+        QAction* a = steps->addAction(QString::number(step));
+        a->setCheckable(true);
+        a->setChecked(step == 1);
+        stepGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, step] {
+            for (QSpinBox* box : findChildren<QSpinBox*>())
+                box->setSingleStep(step);
+        });
+    }
+    tools->addAction(steps->menuAction());
     layout->addWidget(tools);
 
     auto* backEnds = new QTabWidget(this);

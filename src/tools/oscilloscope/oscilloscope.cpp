@@ -202,8 +202,8 @@ QWidget* TFormOscilloscope::buildTraces() {
     connect(m_export, &QPushButton::clicked, this, &TFormOscilloscope::exportCapture);
     connect(m_view, &TScopeView::cursorsMoved, this, [this] {
         m_readout->setText(
-            cursorText(cursorReadout(m_view->one(), m_view->two(), m_view->intervalUs(),
-                                     m_view->cursor1(), m_view->cursor2())));
+            cursorText(tessary::cursorReadout(m_view->one(), m_view->two(), m_view->intervalUs(),
+                                              m_view->cursor1(), m_view->cursor2())));
     });
     return panel;
 }

@@ -155,6 +155,9 @@ void TScopeController::endCapture() {
 }
 
 void TScopeController::restoreLinkLogging() {
+    // A scan that ends after this must not take the port out of logging mode again.
+    if (!m_device->HSCollector().complete())
+        m_device->HSCollector().clear();
     m_device->startFrequencySampling();
     m_device->reSetFrequencyReaders();
     m_device->SetVComLoggingMode();
