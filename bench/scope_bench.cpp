@@ -13,6 +13,7 @@
 #include "iox/serialstatusdump.h"
 #include "logging/graph.h"
 #include "logging/table.h"
+#include "platform/serial/comport.h"
 #include "tools/oscilloscope/oscilloscope.h"
 #include "tools/oscilloscope/scopecontroller.h"
 
@@ -69,6 +70,9 @@ void scopeCapture(benchmark::State& state) {
         state.SkipWithError("the sample rig has no oscilloscope");
         return;
     }
+    // After the start-up's silent reconnect, "Connect to IOX" choosing COM5.
+    QCoreApplication::processEvents();
+    setPortPrompt([](const QList<int>&, int) { return 5; });
     app.Master->action(Cmd::ConnectIOX)->trigger();
     if (!waitFor([device] { return device->vcomIOActive(); }, 10000)) {
         state.SkipWithError("the link did not come up");

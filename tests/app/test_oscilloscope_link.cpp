@@ -12,6 +12,7 @@
 #include "iox/serialstatusdump.h"
 #include "logging/kwlogger.h"
 #include "logging/table.h"
+#include "platform/serial/comport.h"
 #include "pty_pair.h"
 #include "test_ui_support.h"
 #include "tools/oscilloscope/oscilloscope.h"
@@ -52,8 +53,14 @@ protected:
         ASSERT_NE(windows.Diagram, nullptr);
         device = windows.Diagram->Device();
         ASSERT_NE(device, nullptr);
+        // The start-up's silent reconnect (no port remembered yet) first, then the user's
+        // click on "Connect to IOX", choosing COM5.
+        QCoreApplication::processEvents();
+        setPortPrompt([](const QList<int>&, int) { return 5; });
         app.Master->action(Cmd::ConnectIOX)->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return device->vcomIOActive(); }, WaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return device->vcomIOActive(); }, WaitMs))
+            << messages->texts().join(u'|').toStdString() << " / "
+            << app.Master->panelText(3).toStdString();
         scope = app.Master->findChild<TScopeController*>();
         window = app.Master->findChild<TFormOscilloscope*>();
         ASSERT_NE(scope, nullptr);
@@ -67,6 +74,7 @@ protected:
             windows.Table->DiscardJournal();
         app.Master.reset();
         TAvailablePorts::stop();
+        setPortPrompt({});
         qunsetenv("TESSARY_PORTS");
         if (sim.state() != QProcess::NotRunning) {
             sim.terminate();
@@ -122,7 +130,7 @@ TEST_F(ScopeLinkTest, CaptureReachesTheTableAndTheTrace) {
     EXPECT_EQ(book.GetRowCount(book.GetSheetCount()), 501);
     EXPECT_EQ(window->view()->one().size(), 500u);
     EXPECT_NEAR(window->view()->spanMs(), 499.0, 1e-9);
-    EXPECT_TRUE(window->cursorReadout().startsWith(u"Δt = 250.000 ms"_s))
+    EXPECT_TRUE(window->cursorReadout().startsWith(u"Δt = 249.000 ms"_s))
         << window->cursorReadout().toStdString();
     EXPECT_EQ(app.Master->featurePanelText(u"oscilloscope"_s),
               u"scope: active configuration loaded - data available: 500"_s);

@@ -95,12 +95,15 @@ TEST_P(LegacyStepFails, StopsWithItsText) {
     if (k.failingWrite)
         rig.cards.addFault({.code = card::SetRAM, .location = *k.failingWrite, .card = 0});
     else
-        rig.cards.unplug(0);
+        for (int card : {0, 1})
+            rig.cards.unplug(card);
     scope.setSettings(twoInputs(k.trigger));
     scope.Capture();
     EXPECT_EQ(rig.messages->texts(), QStringList{QString::fromLatin1(k.message)});
+    // Shown when the step failed; the cards are opened again afterwards.
     if (k.panel[0] != '\0') {
-        EXPECT_EQ(rig.panel(TKwIOX::MainCardPanel), QString::fromLatin1(k.panel));
+        const std::pair<int, QString> shown{TKwIOX::MainCardPanel, QString::fromLatin1(k.panel)};
+        EXPECT_NE(std::find(rig.texts.begin(), rig.texts.end(), shown), rig.texts.end());
     }
     EXPECT_FALSE(scope.FHasCapturedData);
     EXPECT_TRUE(taken.empty());

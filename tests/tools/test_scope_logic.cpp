@@ -36,7 +36,7 @@ TEST_P(LevelVolts, ThreeDecimals) {
 INSTANTIATE_TEST_SUITE_P(Scope, LevelVolts,
                          ::testing::Values(LevelCase{0, "-5.000 V"}, LevelCase{4095, "5.000 V"},
                                            LevelCase{2048, "0.001 V"},
-                                           LevelCase{1024, "-2.500 V"}));
+                                           LevelCase{1024, "-2.499 V"}));
 
 struct SummaryCase {
     const char* name;

@@ -57,7 +57,7 @@ QPushButton* choiceButton(QWidget* parent, const QString& caption, int last,
 
 TFormDugger::TFormDugger(QWidget* parent)
     : QWidget(parent, Qt::Window),
-      m_terminal(std::make_unique<TApdComPortEx>(nullptr, QStringLiteral("Terminal"))),
+      m_terminal(std::make_unique<TApdComPortEx>(nullptr, QStringLiteral("Te"))),
       m_search(std::make_unique<TPortSearch>()) {
     setWindowTitle(QStringLiteral("Virtual COM for Tessary"));
     m_terminal->ComNumber = 1;

@@ -98,6 +98,7 @@ private:
     void applyTrigger();
     void setScopeInputLimits();
 
+    // Named "Te": its lines carry that marker as the rig's ports carry "ms" and "sl".
     std::unique_ptr<TApdComPortEx> m_terminal;
     TReceiveBuffers m_buffers;
     QObject m_logOwner; // the terminal's listeners, registered while the port is open

@@ -22,7 +22,7 @@ public:
     explicit DeviceScopeCard(TKwIOX& device) : m_device(device) {}
     bool openCards() override {
         m_device.OpenPorts();
-        return m_device.PortsOpen && m_device.MainDevice == TDeviceType::fast;
+        return m_device.CheckIfPortsOpen();
     }
     bool inputModeSet() const override { return m_device.CheckIfSetInputModeSucceded(); }
     bool writeRam(quint16 location, quint16 value) override {

@@ -83,7 +83,7 @@ std::vector<std::pair<int, int>> minMaxColumns(const std::vector<int>& values, i
 
 QString scopeCsv(const std::vector<int>& one, const std::vector<int>& two, int intervalUs,
                  const QString& nameOne, const QString& nameTwo) {
-    const auto quoted = [](const QString& name) {
+    const auto quoted = [](const QString& name) -> QString {
         QString n = name;
         n.replace(u'"', QStringLiteral("\"\""));
         return u'"' + n + QStringLiteral(" [V]\"");
