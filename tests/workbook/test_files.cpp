@@ -208,6 +208,40 @@ TEST_F(FilesTest, FormulaCopiedDownIsWrittenShared) {
     EXPECT_EQ(b.value(1500, 3).numberValue(), 750.0 * 1500 + 1);
 }
 
+// A large sheet is written in two halves at once: strings shared across the halves, a
+// formula run and tall rows on both sides of the cut, and results due for recalculation
+// all come back as they were.
+TEST_F(FilesTest, LargeSheetWrittenInHalvesReadsBackWhole) {
+    Workbook book;
+    Sheet& s = book.sheet(1);
+    constexpr int rows = 4000, cols = 60;
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c)
+            s.setNumber(r, c, r * 0.25 + c);
+        s.setText(r, cols + 1, r % 3 ? QStringLiteral("warm-up") : QStringLiteral("steady"));
+    }
+    s.setText(rows / 2 + 1, cols + 2, QStringLiteral("only below"));
+    ASSERT_TRUE(s.setFormulaRange(Range{1, cols + 3, rows, cols + 3}, QStringLiteral("=A1*2")));
+    for (const int r : {3, rows / 2, rows / 2 + 1, rows - 1, rows + 5})
+        s.setRowHeight(r, 20);
+    s.setNumber(rows / 2 + 1, 1, -7); // its formula result is due for recalculation
+    const QString file = path(QStringLiteral("halves.xlsx"));
+    QString error;
+    ASSERT_TRUE(writeWorkbook(book, file, FileType::Xlsx, &error)) << error.toStdString();
+
+    Workbook back;
+    const ReadResult r = readWorkbook(file, back);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    expectSameBooks(book, back);
+    EXPECT_EQ(back.sheet(1).cachedValue(rows / 2 + 1, cols + 3).numberValue(), -14.0);
+
+    const QByteArray bytes = readAll(file);
+    fileio::ZipReader zip(bytes);
+    QByteArray strings;
+    ASSERT_TRUE(zip.read("xl/sharedStrings.xml", strings));
+    EXPECT_TRUE(strings.contains("uniqueCount=\"3\"")) << strings.toStdString();
+}
+
 // Parts as Excel writes them, with what our writer never produces.
 QByteArray excelStyleFile(const std::string& sheetXml) {
     const std::string ns =
@@ -853,6 +887,32 @@ TEST(ZipReader, PartsUnpackingFarBeyondTheirSizeAreRefused) {
 
     fileio::ZipReader usual(data);
     EXPECT_TRUE(usual.read("xl/sharedStrings.xml", out, 1 << 30));
+}
+
+// Large parts are unpacked on a second thread: a reader that stops early, a damaged part
+// and a whole one all end cleanly, with the part named.
+TEST(ZipReader, LargePartsStopCleanly) {
+    std::string text;
+    for (int i = 0; text.size() < (6u << 20); ++i)
+        text += "<c><v>" + std::to_string(i * 0.37) + "</v></c>";
+    fileio::ZipWriter zip(1);
+    zip.add("xl/worksheets/sheet1.xml", text);
+    const QByteArray data = zip.finish();
+
+    fileio::ZipReader reader(data);
+    QByteArray out;
+    EXPECT_FALSE(reader.read("xl/worksheets/sheet1.xml", out, 1 << 20));
+    EXPECT_EQ(reader.error(), QStringLiteral("xl/worksheets/sheet1.xml is too large"));
+    ASSERT_TRUE(reader.read("xl/worksheets/sheet1.xml", out, 64 << 20));
+    EXPECT_TRUE(out.toStdString() == text);
+
+    QByteArray damaged = data;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
+    fileio::ZipReader broken(damaged);
+    ASSERT_TRUE(broken.isOpen());
+    EXPECT_FALSE(broken.read("xl/worksheets/sheet1.xml", out, 64 << 20));
+    EXPECT_TRUE(broken.error().startsWith(QStringLiteral("cannot read xl/worksheets/sheet1.xml")))
+        << broken.error().toStdString();
 }
 
 // Devices never end and pipes may never answer: both are refused before reading.

@@ -317,21 +317,29 @@ const PrintSettings& Sheet::printSettings() const {
     return own(m_owner, m_id).print;
 }
 
-void Sheet::forEachCell(const std::function<void(const CellInfo&)>& visit) const {
+void Sheet::forEachCell(const std::function<void(const CellInfo&)>& visit, int firstRow,
+                        int lastRow) const {
     const SheetData& s = own(m_owner, m_id);
+    if (firstRow > lastRow || lastRow < 1)
+        return;
     // Row order over the stored blocks only: a band of rows at a time, through the columns
     // holding a block in that band.
-    std::vector<std::pair<std::size_t, int>> blocks; // (block number, column)
+    const std::size_t from = static_cast<std::size_t>(std::max(firstRow, 1) - 1);
+    const std::size_t to = static_cast<std::size_t>(lastRow); // one past the last index
+    std::vector<std::pair<std::size_t, int>> blocks;          // (block number, column)
     for (std::size_t c = 0; c < s.cols.size(); ++c)
-        s.cols[c].cells.forEachBlock(
-            [&](std::size_t number) { blocks.emplace_back(number, static_cast<int>(c + 1)); });
+        s.cols[c].cells.forEachBlock([&](std::size_t number) {
+            if (number >= from >> CellBlocks::kShift && (number << CellBlocks::kShift) < to)
+                blocks.emplace_back(number, static_cast<int>(c + 1));
+        });
     std::sort(blocks.begin(), blocks.end());
     CellInfo info;
     for (auto band = blocks.begin(); band != blocks.end();) {
         const auto bandEnd =
             std::find_if(band, blocks.end(), [&](const auto& b) { return b.first != band->first; });
         const std::size_t first = band->first << CellBlocks::kShift;
-        for (std::size_t i = first; i < first + CellBlocks::kBlock; ++i) {
+        const std::size_t end = std::min(first + CellBlocks::kBlock, to);
+        for (std::size_t i = std::max(first, from); i < end; ++i) {
             for (auto b = band; b != bandEnd; ++b) {
                 const Cell& cell = s.cols[static_cast<std::size_t>(b->second - 1)].cells[i];
                 if (cell.kind == Kind::Empty && cell.style == 0)

@@ -37,22 +37,30 @@ QString decodeText(const QByteArray& data) {
     return utf8.hasError() ? decodeWindows1252(body) : text;
 }
 
-bool parseNumberField(const QString& field, double& out) {
-    const QByteArray latin = field.trimmed().toLatin1();
-    if (latin.isEmpty() || latin.contains('?'))
+bool parseNumberField(QStringView field, double& out) {
+    field = field.trimmed();
+    if (field.startsWith(u'+'))
+        field = field.mid(1);
+    // Numbers are short and ASCII: parsed from a stack copy, without converting the text.
+    char buf[64];
+    if (field.isEmpty() || field.size() > qsizetype(sizeof buf))
         return false;
-    const char* begin = latin.constData();
-    if (*begin == '+')
-        ++begin;
-    const auto [p, ec] = std::from_chars(begin, latin.constData() + latin.size(), out);
-    return ec == std::errc() && p == latin.constData() + latin.size() && std::isfinite(out);
+    for (qsizetype k = 0; k < field.size(); ++k) {
+        const char16_t u = field[k].unicode();
+        if (u >= 0x80)
+            return false;
+        buf[k] = char(u);
+    }
+    const char* end = buf + field.size();
+    const auto [p, ec] = std::from_chars(buf, end, out);
+    return ec == std::errc() && p == end && std::isfinite(out);
 }
 
-void putField(Sheet& sheet, int row, int col, const QString& field) {
+void putField(Sheet& sheet, int row, int col, QStringView field) {
     double number = 0;
     if (field.isEmpty())
         return;
-    if (field.startsWith(u'=') && field.size() > 1 && sheet.setFormula(row, col, field))
+    if (field.startsWith(u'=') && field.size() > 1 && sheet.setFormula(row, col, field.toString()))
         return;
     if (parseNumberField(field, number))
         sheet.setNumber(row, col, number);
@@ -60,10 +68,10 @@ void putField(Sheet& sheet, int row, int col, const QString& field) {
         sheet.setValue(row, col, Value::boolean(true));
     else if (field.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
         sheet.setValue(row, col, Value::boolean(false));
-    else if (const auto e = parseErrorText(field))
+    else if (const auto e = parseErrorText(field.toString()))
         sheet.setValue(row, col, Value::error(*e));
     else
-        sheet.setText(row, col, field);
+        sheet.setText(row, col, field.toString());
 }
 
 } // namespace
@@ -72,29 +80,40 @@ bool readTabText(const QByteArray& data, Workbook& book, QString* error) {
     const QString text = decodeText(data);
     Sheet& sheet = book.sheet(1);
     int row = 1, col = 1;
-    QString field;
+    QString quoted;
     qsizetype i = 0;
     const qsizetype n = text.size();
+    const auto delimiter = [&](qsizetype k) {
+        return text[k] == u'\t' || text[k] == u'\n' || text[k] == u'\r';
+    };
     while (i < n) {
-        // A field that starts with a quote runs to the closing quote ("" is one quote) and
-        // may hold tabs and line breaks, as Excel writes them.
+        QStringView field;
         if (text[i] == u'"') {
+            // A field that starts with a quote runs to the closing quote ("" is one quote)
+            // and may hold tabs and line breaks, as Excel writes them.
+            quoted.clear();
             ++i;
             while (i < n) {
                 if (text[i] == u'"') {
                     if (i + 1 < n && text[i + 1] == u'"') {
-                        field += u'"';
+                        quoted += u'"';
                         i += 2;
                         continue;
                     }
                     ++i;
                     break;
                 }
-                field += text[i++];
+                quoted += text[i++];
             }
+            for (; i < n && !delimiter(i); ++i)
+                quoted += text[i];
+            field = quoted;
+        } else {
+            const qsizetype start = i;
+            while (i < n && !delimiter(i))
+                ++i;
+            field = QStringView(text).mid(start, i - start);
         }
-        while (i < n && text[i] != u'\t' && text[i] != u'\n' && text[i] != u'\r')
-            field += text[i++];
         if (row > kMaxRows || col > kMaxCols) {
             *error = QStringLiteral("line %1 is beyond the sheet's %2 rows and %3 columns")
                          .arg(row)
@@ -109,7 +128,6 @@ bool readTabText(const QByteArray& data, Workbook& book, QString* error) {
             return false;
         }
         putField(sheet, row, col, field);
-        field.clear();
         if (i >= n)
             break;
         if (text[i] == u'\t') {
@@ -127,7 +145,7 @@ bool readTabText(const QByteArray& data, Workbook& book, QString* error) {
 
 QByteArray writeTabText(const Workbook& book) {
     const Sheet& sheet = book.sheet(std::max(1, book.currentSheet()));
-    QString out;
+    std::string out;
     int row = 1, col = 1;
     sheet.forEachCell([&](const Sheet::CellInfo& cell) {
         const int r = cell.row, c = cell.col;
@@ -135,18 +153,22 @@ QByteArray writeTabText(const Workbook& book) {
         if (v.isEmpty())
             return;
         for (; row < r; ++row, col = 1)
-            out += QLatin1String("\r\n");
+            out += "\r\n";
         for (; col < c; ++col)
-            out += u'\t';
-        QString field = v.isNumber() ? numberText(v.numberValue()) : v.toText();
+            out += '\t';
+        if (v.isNumber()) {
+            appendNumber(out, v.numberValue());
+            return;
+        }
+        QString field = v.toText();
         field.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
         if (field.startsWith(u'"'))
             field = u'"' + field.replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
-        out += field;
+        out += field.toStdString();
     });
     if (row > 1 || col > 1)
-        out += QLatin1String("\r\n");
-    return out.toUtf8();
+        out += "\r\n";
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 } // namespace wb::fileio

@@ -109,8 +109,10 @@ public:
         bool formula = false; // formula(row, col) gives its text
         int style = 0;        // index into Workbook::styleAt()
     };
-    // Visits every cell holding contents or a non-default style, row by row, left to right.
-    void forEachCell(const std::function<void(const CellInfo&)>& visit) const;
+    // Visits every cell holding contents or a non-default style, row by row, left to right,
+    // in rows firstRow..lastRow.
+    void forEachCell(const std::function<void(const CellInfo&)>& visit, int firstRow = 1,
+                     int lastRow = kMaxRows) const;
     // The value, or a formula's stored result, without recalculating.
     Value cachedValue(int row, int col) const;
     // A formula with the result a file stored for it: not evaluated until something it

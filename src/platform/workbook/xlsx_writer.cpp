@@ -13,8 +13,10 @@
 #include "platform/workbook/zipfile.h"
 
 #include <QHash>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <future>
 #include <vector>
 
 namespace wb::fileio {
@@ -213,15 +215,14 @@ private:
 
 class SharedStrings {
 public:
-    int indexOf(const QString& s) {
-        const auto it = m_index.constFind(s);
-        if (it != m_index.constEnd())
-            return *it;
-        const int i = int(m_strings.size());
-        m_index.insert(s, i);
-        m_strings.push_back(s);
-        return i;
+    void intern(const QString& s) {
+        if (!m_index.contains(s)) {
+            m_index.insert(s, int(m_strings.size()));
+            m_strings.push_back(s);
+        }
     }
+    // Of an interned string; safe from several threads once interning is over.
+    int indexOf(const QString& s) const { return m_index.value(s); }
     std::string xml() const {
         std::string out = kXmlHead;
         out += "<sst xmlns=\"";
@@ -268,13 +269,20 @@ void appendColumns(std::string& out, const Sheet& sheet) {
 // Vertical runs of cells sharing one compiled formula are written as Excel's shared
 // formulas: the first cell carries the text and the range, the others only the group
 // number. Reading them back compiles one formula, not one per row.
-class SharedFormulas {
+// One pass over a sheet before its cells are written, in the order they are written:
+// runs of shared formulas, the shared strings, and formula results brought up to date. The
+// cells can then be written in parallel: nothing below changes the workbook or this.
+class SheetPrepass {
 public:
-    explicit SharedFormulas(const Sheet& sheet) {
+    SheetPrepass(const Sheet& sheet, SharedStrings& strings) {
         std::vector<Run> open;
         sheet.forEachCell([&](const Sheet::CellInfo& cell) {
-            if (!cell.formula)
+            if (!cell.formula) {
+                if (cell.value.isText())
+                    strings.intern(cell.value.textValue());
                 return;
+            }
+            sheet.value(cell.row, cell.col); // recalculates here, not on a writer thread
             const int group = sheet.formulaGroup(cell.row, cell.col);
             if (std::size_t(cell.col) > open.size())
                 open.resize(std::size_t(cell.col));
@@ -288,10 +296,9 @@ public:
         });
         for (std::size_t c = 0; c < open.size(); ++c)
             close(int(c) + 1, open[c]);
-        m_cursor.assign(m_runs.size(), 0);
     }
     // Appends the <f> element of a formula cell.
-    void append(std::string& out, const Sheet& sheet, int row, int col) {
+    void append(std::string& out, const Sheet& sheet, int row, int col) const {
         const Run* run = runAt(row, col);
         if (run && row > run->first) {
             out += "<f t=\"shared\" si=\"";
@@ -325,18 +332,15 @@ private:
             m_runs.resize(std::size_t(col));
         m_runs[std::size_t(col) - 1].push_back({run.group, run.first, run.last, m_next++});
     }
-    // Cells arrive in row order, so each column's runs are passed through once.
-    const Run* runAt(int row, int col) {
+    const Run* runAt(int row, int col) const {
         if (std::size_t(col) > m_runs.size())
             return nullptr;
         const std::vector<Run>& runs = m_runs[std::size_t(col) - 1];
-        std::size_t& i = m_cursor[std::size_t(col) - 1];
-        while (i < runs.size() && runs[i].last < row)
-            ++i;
-        return i < runs.size() && runs[i].first <= row ? &runs[i] : nullptr;
+        const auto it = std::partition_point(runs.begin(), runs.end(),
+                                             [row](const Run& r) { return r.last < row; });
+        return it != runs.end() && it->first <= row ? &*it : nullptr;
     }
     std::vector<std::vector<Run>> m_runs; // per column, in row order
-    std::vector<std::size_t> m_cursor;
     int m_next = 0;
 };
 
@@ -356,7 +360,7 @@ void appendRowStart(std::string& out, const Sheet& sheet, int row) {
 // The rest of a <c> element after its reference and style: type, formula, value.
 // Formula results that are text are written inline (t="str"), as Excel does.
 void appendCellBody(std::string& out, const Sheet& sheet, const Sheet::CellInfo& cell,
-                    SharedStrings& strings, SharedFormulas& formulas) {
+                    const SharedStrings& strings, const SheetPrepass& formulas) {
     // A formula's result as the host would read it (recalculated under AutoRecalc).
     Value v = cell.formula ? sheet.value(cell.row, cell.col) : cell.value;
     if (v.isNumber() && !std::isfinite(v.numberValue()))
@@ -404,14 +408,67 @@ void appendCellBody(std::string& out, const Sheet& sheet, const Sheet::CellInfo&
     out += "</v>";
 }
 
-std::string sheetXml(const Sheet& sheet, SharedStrings& strings) {
-    SharedFormulas formulas(sheet);
+// The <row> elements of rows first..last: rows are written for their cells, and rows
+// without cells for their height.
+std::string rowsXml(const Sheet& sheet, int first, int last, const SharedStrings& strings,
+                    const SheetPrepass& formulas) {
     std::string out;
     // About 50 bytes a cell: growing a 200 MB string by copying costs more than guessing.
     // Sparse sheets (one cell far out) must not reserve rows x columns, hence the cap.
-    const double cells = double(sheet.lastRow()) * double(sheet.lastCol());
-    out.reserve(std::size_t(std::min(cells * 56.0, 256.0 * 1024 * 1024)) + 4096);
-    out += kXmlHead;
+    const double cells = double(std::min(sheet.lastRow(), last) - first + 1) * sheet.lastCol();
+    out.reserve(std::size_t(std::clamp(cells * 56.0, 0.0, 256.0 * 1024 * 1024)));
+    const std::vector<int> tall = sheet.customRows();
+    auto nextTall = std::lower_bound(tall.begin(), tall.end(), first);
+    int openRow = 0;
+    const auto emptyRowsBefore = [&](int row) {
+        for (; nextTall != tall.end() && *nextTall < row && *nextTall <= last; ++nextTall)
+            if (*nextTall > openRow) {
+                appendRowStart(out, sheet, *nextTall);
+                out += "</row>";
+            }
+    };
+    std::vector<std::string> colNames(1);
+    int lastCol = 0;
+    sheet.forEachCell(
+        [&](const Sheet::CellInfo& cell) {
+            if (cell.row != openRow) {
+                if (openRow)
+                    out += "</row>";
+                emptyRowsBefore(cell.row);
+                appendRowStart(out, sheet, cell.row);
+                openRow = cell.row;
+                lastCol = 0;
+            }
+            out += "<c";
+            // A cell next to the previous one goes without its reference, which readers
+            // (Excel, LibreOffice, ours) infer: a quarter less XML to write, zip and parse.
+            if (cell.col != lastCol + 1) {
+                while (colNames.size() <= std::size_t(cell.col))
+                    colNames.push_back(columnName(int(colNames.size())).toStdString());
+                out += " r=\"";
+                out += colNames[std::size_t(cell.col)];
+                appendInt(out, cell.row);
+                out += '"';
+            }
+            lastCol = cell.col;
+            if (cell.style != 0) {
+                out += " s=\"";
+                appendInt(out, cell.style);
+                out += '"';
+            }
+            appendCellBody(out, sheet, cell, strings, formulas);
+            out += "</c>";
+        },
+        first, last);
+    if (openRow)
+        out += "</row>";
+    emptyRowsBefore(kMaxRows + 1);
+    return out;
+}
+
+std::string sheetXml(const Sheet& sheet, SharedStrings& strings) {
+    const SheetPrepass formulas(sheet, strings);
+    std::string out = kXmlHead;
     out += "<worksheet xmlns=\"";
     out += kMainNs;
     out += "\" xmlns:r=\"";
@@ -423,52 +480,19 @@ std::string sheetXml(const Sheet& sheet, SharedStrings& strings) {
     out += "\"/>";
     appendColumns(out, sheet);
     out += "<sheetData>";
-
-    // Rows are written for their cells, and rows without cells for their height.
-    const std::vector<int> tall = sheet.customRows();
-    std::size_t nextTall = 0;
-    int openRow = 0;
-    const auto emptyRowsBefore = [&](int row) {
-        for (; nextTall < tall.size() && tall[nextTall] < row; ++nextTall)
-            if (tall[nextTall] > openRow) {
-                appendRowStart(out, sheet, tall[nextTall]);
-                out += "</row>";
-            }
-    };
-    std::vector<std::string> colNames(1);
-    int lastCol = 0;
-    sheet.forEachCell([&](const Sheet::CellInfo& cell) {
-        if (cell.row != openRow) {
-            if (openRow)
-                out += "</row>";
-            emptyRowsBefore(cell.row);
-            appendRowStart(out, sheet, cell.row);
-            openRow = cell.row;
-            lastCol = 0;
-        }
-        out += "<c";
-        // A cell next to the previous one goes without its reference, which readers
-        // (Excel, LibreOffice, ours) infer: a quarter less XML to write, zip and parse.
-        if (cell.col != lastCol + 1) {
-            while (colNames.size() <= std::size_t(cell.col))
-                colNames.push_back(columnName(int(colNames.size())).toStdString());
-            out += " r=\"";
-            out += colNames[std::size_t(cell.col)];
-            appendInt(out, cell.row);
-            out += '"';
-        }
-        lastCol = cell.col;
-        if (cell.style != 0) {
-            out += " s=\"";
-            appendInt(out, cell.style);
-            out += '"';
-        }
-        appendCellBody(out, sheet, cell, strings, formulas);
-        out += "</c>";
-    });
-    if (openRow)
-        out += "</row>";
-    emptyRowsBefore(kMaxRows + 1);
+    // Formatting numbers is most of the work: a large sheet's lower half is written on a
+    // second thread.
+    const int rows = std::max(sheet.lastRow(), 1);
+    const bool large = double(rows) * sheet.lastCol() > 200000;
+    const int mid = large ? rows / 2 : kMaxRows;
+    auto lower = std::async(large ? std::launch::async : std::launch::deferred,
+                            [&] { return rowsXml(sheet, mid + 1, kMaxRows, strings, formulas); });
+    std::string upper = rowsXml(sheet, 1, mid, strings, formulas);
+    std::string rest = lower.get();
+    out.reserve(out.size() + upper.size() + rest.size() + 4096);
+    out += upper;
+    std::string().swap(upper);
+    out += rest;
     out += "</sheetData>";
     const PrintSettings& p = sheet.printSettings();
     if (p.gridLines || p.rowColHeadings) {

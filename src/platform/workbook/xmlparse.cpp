@@ -64,14 +64,19 @@ bool XmlAttrs::toBool(std::string_view local, bool fallback) const {
 void XmlHandler::appendText(std::string& into, std::string_view chunk, qsizetype limit) {
     if (!failure.isEmpty())
         return;
-    if (into.empty() || &into != m_textOf) {
+    const bool counting = !into.empty() && &into == m_textOf;
+    into.append(chunk);
+    // A UTF-16 unit takes at least one byte: only a text longer in bytes can be too long,
+    // and only then are its units counted (the whole text once, then each new chunk).
+    if (qsizetype(into.size()) <= limit) {
+        m_textOf = nullptr;
+        return;
+    }
+    if (!counting) {
         m_textOf = &into;
         m_textUnits = 0;
-        chunk = std::string_view(into.append(chunk));
-    } else {
-        into.append(chunk);
+        chunk = into;
     }
-    // UTF-16 units: one per lead byte, two for the four-byte sequences.
     for (const char c : chunk) {
         const auto b = static_cast<unsigned char>(c);
         if ((b & 0xC0) != 0x80)
@@ -100,28 +105,45 @@ void XMLCALL onText(void* user, const XML_Char* s, int len) {
 } // namespace
 
 XmlParser::XmlParser(XmlHandler& handler, QString partName)
-    : m_parser(XML_ParserCreate("UTF-8")), m_handler(handler), m_part(std::move(partName)) {
-    XML_SetUserData(m_parser, &m_handler);
-    XML_SetElementHandler(m_parser, onStart, onEnd);
-    XML_SetCharacterDataHandler(m_parser, onText);
-}
+    : m_scanner(handler, partName), m_handler(handler), m_part(std::move(partName)) {}
 
 XmlParser::~XmlParser() {
-    XML_ParserFree(m_parser);
+    if (m_expat)
+        XML_ParserFree(m_expat);
 }
 
 bool XmlParser::feed(const char* data, qsizetype size, bool last) {
     if (!m_error.isEmpty())
         return false;
+    if (m_expat)
+        return feedExpat(data, size, last);
+    switch (m_scanner.feed(data, size, last)) {
+    case XmlScanner::Status::Ok:
+        return true;
+    case XmlScanner::Status::Failed:
+        m_error = m_scanner.error();
+        return false;
+    case XmlScanner::Status::NotPlain:
+        break;
+    }
+    m_expat = XML_ParserCreate(nullptr); // the document names its own encoding
+    XML_SetUserData(m_expat, &m_handler);
+    XML_SetElementHandler(m_expat, onStart, onEnd);
+    XML_SetCharacterDataHandler(m_expat, onText);
+    const std::string& prolog = m_scanner.prolog();
+    return feedExpat(prolog.data(), qsizetype(prolog.size()), last);
+}
+
+bool XmlParser::feedExpat(const char* data, qsizetype size, bool last) {
     // expat takes int lengths; feed huge buffers in slices.
     constexpr qsizetype kSlice = 1 << 28;
     do {
         const qsizetype n = std::min(size, kSlice);
         size -= n;
         const bool final = last && size == 0;
-        const XML_Status st = XML_Parse(m_parser, data, int(n), final ? 1 : 0);
+        const XML_Status st = XML_Parse(m_expat, data, int(n), final ? 1 : 0);
         data += n;
-        const qulonglong line = XML_GetCurrentLineNumber(m_parser);
+        const qulonglong line = XML_GetCurrentLineNumber(m_expat);
         if (!m_handler.failure.isEmpty()) {
             m_error =
                 QStringLiteral("%1 at line %2 of %3").arg(m_handler.failure).arg(line).arg(m_part);
@@ -131,7 +153,7 @@ bool XmlParser::feed(const char* data, qsizetype size, bool last) {
             m_error =
                 QStringLiteral("XML error at line %1 of %2: %3")
                     .arg(line)
-                    .arg(m_part, QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))));
+                    .arg(m_part, QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_expat))));
             return false;
         }
     } while (size > 0);

@@ -1,9 +1,10 @@
 #pragma once
-// Streaming XML over expat. Element and attribute names are reduced to their local part
-// (the prefix before ':' is dropped): the formats read here use fixed vocabularies, and
-// writers differ in the prefixes they choose.
+// Streaming XML: plain UTF-8 documents through XmlScanner, the rest over expat. Element and
+// attribute names are reduced to their local part (the prefix before ':' is dropped): the formats
+// read here use fixed vocabularies, and writers differ in the prefixes they choose.
 
 #include "platform/workbook/cellref.h"
+#include "platform/workbook/xmlscan.h"
 
 #include <QString>
 #include <string>
@@ -81,7 +82,10 @@ public:
                       qsizetype size, QString* error);
 
 private:
-    XML_ParserStruct* m_parser;
+    bool feedExpat(const char* data, qsizetype size, bool last);
+
+    XmlScanner m_scanner;
+    XML_ParserStruct* m_expat = nullptr; // once the scanner has passed the document on
     XmlHandler& m_handler;
     QString m_part;
     QString m_error;

@@ -1,16 +1,17 @@
 #pragma once
-// Minimal zip container access over libzip: read named entries of an archive held in
-// memory, and build an archive in memory.
+// Minimal zip container access: read named entries of an archive held in memory (libzip),
+// and build an archive in memory (libdeflate).
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 struct zip;
-struct zip_source;
 
 namespace wb::fileio {
 
@@ -39,6 +40,13 @@ public:
     static constexpr qint64 kMaxRatio = 100;
 
 private:
+    // Parts above this many bytes are unpacked on a second thread.
+    static constexpr std::uint64_t kThreadedChunk = 1 << 20;
+    bool serial(const std::function<std::int64_t(char*)>& unpack, std::uint64_t size,
+                const std::function<bool(const char*, qsizetype)>& sink);
+    bool pipeline(const std::function<std::int64_t(char*)>& unpack, std::uint64_t size,
+                  const std::function<bool(const char*, qsizetype)>& sink);
+
     zip* m_zip = nullptr;
     qint64 m_archiveSize = 0;
     qint64 m_unpackedFloor;
@@ -47,9 +55,8 @@ private:
 
 class ZipWriter {
 public:
-    // level: deflate level 1 (fastest) .. 9; 0 stores.
+    // level: deflate level 1 (fastest) .. 12; 0 stores.
     explicit ZipWriter(int level);
-    ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
@@ -59,10 +66,19 @@ public:
     const QString& error() const { return m_error; }
 
 private:
-    zip_source* m_target = nullptr;
-    zip* m_zip = nullptr;
+    struct Packed {
+        std::string bytes;
+        std::uint32_t crc = 0;
+        bool deflated = false;
+    };
+    struct Entry {
+        std::string name;
+        std::uint32_t size = 0;
+        std::future<Packed> packing;
+    };
+
     int m_level;
-    std::vector<std::unique_ptr<std::string>> m_parts; // must live until zip_close
+    std::vector<Entry> m_entries;
     QString m_error;
 };
 
