@@ -12,7 +12,12 @@ namespace {
 
 constexpr int MemorySize = 0x10000;
 constexpr int DifferentialPairs = 8; // differential input n measures pin n against pin n + 8
-constexpr int BurstBlocks = c::BurstLength / c::BurstPairsPerBlock;
+// The oscilloscope's scan count (0 until written: the burst's own length) and its arming
+// with an analogue trigger; the card clears bit 7 of the start location when done.
+constexpr int MemScanCountLow = 0xBB;
+constexpr int MemScanCountHigh = 0xBC;
+constexpr quint16 ScopeArmAnalogue = 0xD0;
+constexpr quint8 BurstBusyBit = 0x80;
 
 quint16 inWord(std::span<const quint8> in, int offset) {
     return quint16(in[std::size_t(offset)] | (in[std::size_t(offset) + 1] << 8));
@@ -96,7 +101,8 @@ bool LegacyCard::readMemory(int location, std::span<quint8> out) {
     const int length = std::min<int>(natural, int(out.size()));
     if (m_build == CardBuild::Fast && location == c::MemBurstBlock) {
         std::fill(out.begin(), out.begin() + length, 0);
-        if (m_burstBlock < BurstBlocks && !m_burst.empty()) {
+        const int blocks = int(m_burst.size()) / (2 * c::BurstPairsPerBlock);
+        if (m_burstBlock < blocks) {
             const int first = m_burstBlock * c::BurstPairsPerBlock * 2;
             for (int i = 0; i < length / 2; ++i) {
                 const quint16 w = m_burst[std::size_t(first + i)];
@@ -131,8 +137,10 @@ void LegacyCard::captureBurst() {
     // from the sensors' noise, which every sample draws afresh.
     const int ch1 = m_memory[c::MemBurstChannel1] % c::AnalogueInputCount;
     const int ch2 = m_memory[c::MemBurstChannel2] % c::AnalogueInputCount;
-    m_burst.assign(std::size_t(2 * c::BurstLength), 0);
-    for (int i = 0; i < c::BurstLength; ++i) {
+    const int scanCount = m_memory[MemScanCountLow] | (m_memory[MemScanCountHigh] << 8);
+    const int length = scanCount > 0 ? scanCount : c::BurstLength;
+    m_burst.assign(std::size_t(2 * length), 0);
+    for (int i = 0; i < length; ++i) {
         m_burst[std::size_t(2 * i)] = rawInput(ch1);
         m_burst[std::size_t(2 * i) + 1] = rawInput(ch2);
     }
@@ -173,8 +181,10 @@ bool LegacyCard::writeMemory(int location, quint16 value) {
         m_singleEnded = value == c::InputWiringSingleEnded;
         break;
     case c::MemBurstStart:
-        if (fast && value == c::BurstStartCommand)
+        if (fast && (value == c::BurstStartCommand || value == ScopeArmAnalogue)) {
             captureBurst();
+            m_memory[c::MemBurstStart] = quint8(value & ~BurstBusyBit);
+        }
         break;
     case c::MemFastMode:
         m_fastMode = fast && value == c::FastModeCommand;

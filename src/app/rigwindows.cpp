@@ -2,7 +2,9 @@
 
 #include "app/calibrationwiring.h"
 #include "app/carddrivers.h"
+#include "app/duggerwiring.h"
 #include "app/inverterwiring.h"
+#include "app/oscilloscopewiring.h"
 #include "app/pidwiring.h"
 #include "app/resultscommands.h"
 #include "app/scadawiring.h"
@@ -371,6 +373,9 @@ StartupWindows rigStartupWindows(RigWindows& windows, const CommandLine& command
             wireScheduler(master, *windows.Diagram->DataList(), *windows.SchedulerHost);
             wireCalibration(master, config, *windows.Diagram->DataList(), commandLine);
         }
+        if (windows.Diagram && windows.Table)
+            wireOscilloscope(master, config, *windows.Diagram, *windows.Table);
+        wireDugger(master, windows.Diagram ? windows.Diagram->Device() : nullptr);
         createScadaWindow(master, config);
     };
     startup.presentation = [&windows](TMaster& master, TRigConfig& config) {

@@ -110,12 +110,14 @@ bool THS_data_SerialConnector::BuildData(int expectedSamples) {
         const qsizetype eq = item.lastIndexOf(QLatin1Char(Eq));
         const QString code = eq < 0 ? QString() : item.mid(eq + 1);
         const QString value = item.left(eq);
+        // A value that does not read as a count (a stray byte on the line) is no sample.
+        const bool reading = analogueReading(value).has_value();
         bool matched = false;
-        if (code == code1) {
+        if (reading && code == code1) {
             fStrippedDataCh1.append(value);
             matched = true;
         }
-        if (code == code2) {
+        if (reading && code == code2) {
             fStrippedDataCh2.append(value);
             matched = true;
         }

@@ -106,6 +106,17 @@ public:
     bool GetRAMExp2(int location);
     void SendToInverter(const QString& text);
     QString ReadFromInverter();
+    // The main card's memory for the oscilloscope's own register programming; false when
+    // the request failed. FailMainCard closes the link and shows `text` in panel 3.
+    bool WriteMainRAM(quint16 location, quint16 value) {
+        return writeRam(MainHandle, location, value);
+    }
+    bool ReadMainRAM(quint16 location, qint16& word) {
+        return readRam(MainHandle, MainDevice, location, word);
+    }
+    void FailMainCard(const QString& text) { fail(MainCardPanel, text); }
+    // Blocks as the burst's phases do (the pause tests install).
+    void Wait(int ms) { pause(ms); }
 
     // ---- Stored parameters ----
     void ReadParametersFromRig();
@@ -275,6 +286,10 @@ Q_SIGNALS:
     void setCaptureID(int id);
     void vComInverterDataBack(const QString& text);
     void AppendDebugMessage(const QStringList& lines);
+    // Every incoming log line LogDataIn takes, before it is acted on (the debugger's view).
+    void lineIn(const QString& line);
+    // The master port went away while open (the cable was pulled); it is closed now.
+    void masterPortLost();
     // An analogue reply line was taken into the channel values (Role 1 master, 2 slave).
     void analogueInputsUpdated(int Role);
     // A high-speed capture over the link is complete: `samples` per channel are collected.

@@ -431,6 +431,8 @@ void TKwIOX::portLost(TApdComPortEx& port) {
     if (!m_quiet)
         showError(iox::ConnectionLost);
     TAvailablePorts::LogDataOut(&port, iox::ConnectionLostMarker);
+    if (&port == FComPort.get())
+        Q_EMIT masterPortLost();
 }
 
 // ---- Sending ----
@@ -479,6 +481,7 @@ void TKwIOX::LogDataOut(const QString& AData) {
 }
 
 void TKwIOX::LogDataIn(const QString& AData) {
+    Q_EMIT lineIn(AData);
     int code = -1, Role = 0;
     QString crdmrk, Data;
     SplitCodeAndData(AData, code, Role, crdmrk, Data);

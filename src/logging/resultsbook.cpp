@@ -633,7 +633,10 @@ void TResultsBook::rewriteJournal() {
         if (!SheetUnsaved(sn))
             continue;
         const int saved = m_fileSheets.at(static_cast<std::size_t>(sn - 1)).rows;
-        for (int row = std::max(saved + 1, 2); row <= m_results.sheet(sn).lastRow(); ++row)
+        // lastRow() walks every column: once per sheet, not per row (a capture of 8,192 rows
+        // took seconds).
+        const int last = m_results.sheet(sn).lastRow();
+        for (int row = std::max(saved + 1, 2); row <= last; ++row)
             rows.push_back(journalEntry(sn, row));
     }
     QString error;

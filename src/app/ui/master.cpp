@@ -1089,6 +1089,14 @@ void TMaster::HSDataRetrieved(qint64 samples) {
     RefreshFeaturePanels();
 }
 
+void TMaster::ChangedScope(const QString& panelText, bool capturing) {
+    if (QLabel* panel = FFeaturePanels.value(kOscilloscope))
+        panel->setText(panelText);
+    action(Cmd::Oscilloscope)
+        ->setIcon(icon(capturing ? QStringLiteral("scopebusy") : QStringLiteral("scope")));
+    toolBar(kSampling)->setEnabled(!capturing);
+}
+
 void TMaster::InverterIOX7KickStart() {
     if (FattempedQueryIOX7)
         return;

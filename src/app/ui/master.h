@@ -157,6 +157,9 @@ public:
     void ReconnectComsSilently();
     // A high-speed capture is in: the sampling tools and the oscilloscope are offered again.
     void HSDataRetrieved(qint64 samples);
+    // The oscilloscope's state: its feature panel's text, and while it captures the busy
+    // picture on its button and the Sampling bar held back.
+    void ChangedScope(const QString& panelText, bool capturing);
     // The first time only: the inverter programmer queries the IOX7's inverter.
     void InverterIOX7KickStart();
     void SetInverterType(TInverterType type);
