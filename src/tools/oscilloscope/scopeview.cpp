@@ -11,7 +11,8 @@ namespace tessary {
 
 namespace {
 
-constexpr int MarginLeft = 58, MarginRight = 12, MarginTop = 12, MarginBottom = 34;
+// The right margin holds half of the last time label, which is centred on the edge.
+constexpr int MarginLeft = 58, MarginRight = 30, MarginTop = 12, MarginBottom = 34;
 constexpr int Divisions = 10, VoltDivisions = 8;
 constexpr double MinSpanV = 0.05;
 const QColor TraceOne(0, 90, 200);
@@ -100,13 +101,21 @@ void TScopeView::paintEvent(QPaintEvent*) {
     p.fillRect(r, Qt::white);
     p.setPen(QPen(QColor(220, 220, 220), 1));
     const QFontMetrics fm = p.fontMetrics();
+    const auto timeLabel = [this](int i) {
+        return QString::number(spanMs() * i / Divisions, 'f', spanMs() < 10 ? 2 : 1);
+    };
+    // A narrow view labels every second (or third...) line, so that labels never run together.
+    const int widest = fm.horizontalAdvance(timeLabel(Divisions)) + 8;
+    const int labelEvery =
+        std::max(1, (widest * Divisions + r.width() - 1) / std::max(r.width(), 1));
     for (int i = 0; i <= Divisions; ++i) {
         const int x = r.left() + r.width() * i / Divisions;
         p.setPen(QPen(QColor(220, 220, 220), 1));
         p.drawLine(x, r.top(), x, r.bottom());
         p.setPen(palette().windowText().color());
-        const QString t = QString::number(spanMs() * i / Divisions, 'f', spanMs() < 10 ? 2 : 1);
-        p.drawText(QRect(x - 40, r.bottom() + 2, 80, fm.height()), Qt::AlignHCenter, t);
+        if (i % labelEvery == 0)
+            p.drawText(QRect(x - 40, r.bottom() + 2, 80, fm.height()), Qt::AlignHCenter,
+                       timeLabel(i));
     }
     for (int i = 0; i <= VoltDivisions; ++i) {
         const int y = r.bottom() - r.height() * i / VoltDivisions;
