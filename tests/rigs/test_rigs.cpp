@@ -2,6 +2,7 @@
 // sheets agree with each other, and the live rows compute the textbook numbers for a
 // hand-worked case and never show an error value for readings a running rig can give.
 
+#include "platform/help/chmfile.h"
 #include "platform/workbook/fileio.h"
 #include "platform/workbook/workbook.h"
 
@@ -125,14 +126,18 @@ TEST(Rigs, EveryRigFolderHoldsTheFilesItsSheetsName) {
     }
     EXPECT_TRUE(QFileInfo::exists(kRigs + u"heatex/config/Ex2/Configuration.ini"));
 
-    // Help topics between row 6 and the exercise header are pages of the rig's help.
-    const QString help =
-        kRigs + u"heatex/help/" + QFileInfo(g.text(5, 1)).completeBaseName() + u'/';
+    // Help topics between row 6 and the exercise header are pages of the rig's compiled help.
+    tessary::TChmFile help;
+    QString error;
+    ASSERT_TRUE(help.Open(kRigs + u"heatex/help/" + QFileInfo(g.text(5, 1)).completeBaseName() +
+                              u".chm",
+                          &error))
+        << qPrintable(error);
     for (int r = 6; r < header; ++r) {
         const QString topic = g.text(r, 1).replace(u'\\', u'/');
         ASSERT_FALSE(topic.isEmpty()) << "an empty topic row makes an empty help entry, row " << r;
         const QString page = topic.endsWith(u".htm") ? topic : topic + u".htm";
-        EXPECT_TRUE(QFileInfo::exists(help + page)) << qPrintable(page);
+        EXPECT_TRUE(help.Contains(page)) << qPrintable(page);
     }
 }
 
