@@ -34,8 +34,7 @@ QString systemError() {
 }
 
 // Tabs, newlines and backslashes in text are escaped, so that a line is one record.
-QByteArray encodeText(const QString& text) {
-    QByteArray out;
+void appendText(std::string& out, const QString& text) {
     for (const char c : text.toUtf8()) {
         switch (c) {
         case '\\':
@@ -54,7 +53,18 @@ QByteArray encodeText(const QString& text) {
             out += c;
         }
     }
-    return out;
+}
+
+QByteArray encodeText(const QString& text) {
+    std::string out;
+    appendText(out, text);
+    return QByteArray::fromStdString(out);
+}
+
+template <class Number> void appendNumber(std::string& out, Number n) {
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, res.ptr);
 }
 
 QString decodeText(QByteArrayView body) {
@@ -71,24 +81,27 @@ QString decodeText(QByteArrayView body) {
 }
 
 // Cells are written as a type letter and the value; numbers in shortest round-trip form
-// so they read back bit for bit.
-QByteArray encodeCell(const wb::Value& v) {
+// so they read back bit for bit. Appended in place: a capture writes hundreds of thousands.
+void appendCell(std::string& out, const wb::Value& v) {
     switch (v.type()) {
     case wb::Value::Type::Empty:
-        return {};
-    case wb::Value::Type::Number: {
-        char buf[32];
-        const auto res = std::to_chars(buf, buf + sizeof buf, v.numberValue());
-        return QByteArray("n") + QByteArray(buf, static_cast<qsizetype>(res.ptr - buf));
-    }
+        return;
+    case wb::Value::Type::Number:
+        out += 'n';
+        appendNumber(out, v.numberValue());
+        return;
     case wb::Value::Type::Boolean:
-        return v.booleanValue() ? QByteArrayLiteral("b1") : QByteArrayLiteral("b0");
+        out += v.booleanValue() ? "b1" : "b0";
+        return;
     case wb::Value::Type::Error:
-        return QByteArray("e") + QByteArray::number(static_cast<int>(v.errorValue()));
+        out += 'e';
+        appendNumber(out, static_cast<int>(v.errorValue()));
+        return;
     case wb::Value::Type::Text:
-        break;
+        out += 't';
+        appendText(out, v.textValue());
+        return;
     }
-    return "t" + encodeText(v.textValue());
 }
 
 std::optional<wb::Value> decodeCell(const QByteArray& f) {
@@ -119,12 +132,16 @@ std::optional<wb::Value> decodeCell(const QByteArray& f) {
     }
 }
 
-QByteArray entryLine(const JournalEntry& entry) {
-    QByteArray line =
-        "S\t" + QByteArray::number(entry.sheet) + '\t' + QByteArray::number(entry.row);
-    for (const wb::Value& v : entry.cells)
-        line += '\t' + encodeCell(v);
-    return line + '\n';
+void appendEntry(std::string& out, const JournalEntry& entry) {
+    out += "S\t";
+    appendNumber(out, entry.sheet);
+    out += '\t';
+    appendNumber(out, entry.row);
+    for (const wb::Value& v : entry.cells) {
+        out += '\t';
+        appendCell(out, v);
+    }
+    out += '\n';
 }
 
 QByteArray sheetLine(int position, const JournalSheet& sheet) {
@@ -224,6 +241,15 @@ bool sheetsFitTheirFile(const std::vector<JournalSheet>& sheets) {
 }
 
 } // namespace
+
+void JournalLines::reserve(int rows, int cells) {
+    // A number takes about 20 characters, an empty cell only its tab: a guess, not a limit.
+    m_bytes.reserve(m_bytes.size() + std::size_t(std::max(rows, 0)) * std::size_t(cells * 4 + 16));
+}
+
+void JournalLines::add(const JournalEntry& entry) {
+    appendEntry(m_bytes, entry);
+}
 
 TJournal::TJournal(QString path) : m_path(std::move(path)) {}
 
@@ -336,7 +362,7 @@ void TJournal::close() {
     m_headWritten = false;
 }
 
-bool TJournal::appendLine(const QByteArray& line, QString* error) {
+bool TJournal::appendLine(QByteArrayView line, QString* error) {
     if (!open(error))
         return false;
     const off_t good = ::lseek(m_fd, 0, SEEK_END);
@@ -352,8 +378,7 @@ bool TJournal::appendLine(const QByteArray& line, QString* error) {
     return false;
 }
 
-bool TJournal::start(const JournalHead& head, const std::vector<JournalEntry>& entries,
-                     QString* error) {
+bool TJournal::start(const JournalHead& head, const JournalLines& samples, QString* error) {
     QByteArray content = kMagic;
     if (!head.base.path.isEmpty())
         content += "B\t" + QByteArray::number(head.base.fileType) + '\t' +
@@ -363,8 +388,7 @@ bool TJournal::start(const JournalHead& head, const std::vector<JournalEntry>& e
     content += runLine(head.runNo);
     for (std::size_t i = 0; i < head.sheets.size(); ++i)
         content += sheetLine(int(i) + 1, head.sheets[i]);
-    for (const JournalEntry& e : entries)
-        content += entryLine(e);
+    content.append(samples.bytes());
     close();
     QDir().mkpath(folder());
     QString reason;
@@ -380,11 +404,17 @@ bool TJournal::start(const JournalHead& head, const std::vector<JournalEntry>& e
 }
 
 bool TJournal::append(const JournalEntry& entry, QString* error) {
-    return appendLine(entryLine(entry), error);
+    JournalLines line;
+    line.add(entry);
+    return append(line, error);
+}
+
+bool TJournal::append(const JournalLines& samples, QString* error) {
+    return appendLine(samples.bytes(), error);
 }
 
 bool TJournal::appendSheet(int position, const JournalSheet& sheet, int runNo, QString* error) {
-    return appendLine(sheetLine(position, sheet) + runLine(runNo), error);
+    return appendLine(QByteArray(sheetLine(position, sheet) + runLine(runNo)), error);
 }
 
 void TJournal::discard() {

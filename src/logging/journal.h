@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tessary {
@@ -25,6 +26,20 @@ struct JournalEntry {
     int sheet = 0;                // results sheet position, from 1
     int row = 0;                  // row of the sample in that sheet
     std::vector<wb::Value> cells; // columns 1..n
+};
+
+// Sample lines gathered for one write: a capture of thousands of rows is encoded straight
+// into one buffer and synced once, not row by row.
+class JournalLines {
+public:
+    void add(const JournalEntry& entry);
+    // Room for `rows` more lines of `cells` cells each, so that a capture's lines are not
+    // copied over and over as they grow.
+    void reserve(int rows, int cells);
+    QByteArrayView bytes() const { return {m_bytes.data(), qsizetype(m_bytes.size())}; }
+
+private:
+    std::string m_bytes;
 };
 
 // The file the table was last saved to or opened from; the samples come after it.
@@ -81,11 +96,12 @@ public:
     // A head was written by this object and the file is open for samples.
     bool started() const { return m_fd >= 0 && m_headWritten; }
 
-    // Writes the journal anew, the head and `entries`, replacing the file in one step.
-    bool start(const JournalHead& head, const std::vector<JournalEntry>& entries,
-               QString* error = nullptr);
+    // Writes the journal anew, the head and `samples`, replacing the file in one step.
+    bool start(const JournalHead& head, const JournalLines& samples, QString* error = nullptr);
     // Appends one sample and syncs it to disk; false (with a reason) when it could not be written.
     bool append(const JournalEntry& entry, QString* error = nullptr);
+    // Appends samples in one write and one sync; on failure none of them is left in the file.
+    bool append(const JournalLines& samples, QString* error = nullptr);
     // A sheet was added or renamed at `position` (from 1); `runNo` is the table's run number.
     bool appendSheet(int position, const JournalSheet& sheet, int runNo, QString* error = nullptr);
     // The samples were saved or deliberately dropped: the journal goes.
@@ -99,7 +115,7 @@ public:
 private:
     TJournal(QString path, std::unique_ptr<QLockFile> lock);
     bool open(QString* error);
-    bool appendLine(const QByteArray& line, QString* error);
+    bool appendLine(QByteArrayView line, QString* error);
     void close();
 
     QString m_path;

@@ -222,7 +222,7 @@ void TResultsBook::WriteRow(const wb::Workbook& source, int n, int sourceRow) {
         s.setNumber(2, 1, Score);
     m_unsaved.at(static_cast<std::size_t>(newest - 1)) = true;
     Q_EMIT rowsChanged(newest, row, row);
-    journalRow(newest, row);
+    journalRows(newest, row, row);
 }
 
 // --- clearing and deleting ------------------------------------------------------------
@@ -522,9 +522,8 @@ void TResultsBook::WriteCapture(const ScopeImport& scope) {
         s.setStyle(wb::Range{2, col, rows + 1, col}, style);
     }
     m_unsaved.at(static_cast<std::size_t>(newest - 1)) = true;
-    rowChanged(newest, 2);
     Q_EMIT rowsChanged(newest, 2, rows + 1);
-    rewriteJournal();
+    journalRows(newest, 2, rows + 1);
     FNumberLastScanSamples = rows;
     ShowSheet(newest);
     if (onScopeGraph)
@@ -560,14 +559,33 @@ int TResultsBook::GetRowCount(int sheet) const {
 
 // --- journal ---------------------------------------------------------------------------
 
-JournalEntry TResultsBook::journalEntry(int sheet, int row) const {
-    JournalEntry e{sheet, row, {}};
+// Only the cells holding something are visited, and one entry serves every row: a capture
+// journals thousands of rows at once. Rows with nothing stored are journaled empty.
+void TResultsBook::addJournalRows(JournalLines& lines, int sheet, int first, int last) const {
     const wb::Sheet& s = m_results.sheet(sheet);
     const int cols = runColumns();
-    e.cells.reserve(static_cast<std::size_t>(cols));
-    for (int c = 1; c <= cols; ++c)
-        e.cells.push_back(s.value(row, c));
-    return e;
+    JournalEntry e{sheet, first, std::vector<wb::Value>(static_cast<std::size_t>(cols))};
+    lines.reserve(last - first + 1, cols);
+    std::vector<std::size_t> stored; // the cells of the row being gathered
+    const auto addRowsBefore = [&](int row) {
+        for (; e.row < row; ++e.row) {
+            lines.add(e);
+            for (const std::size_t c : stored)
+                e.cells[c] = wb::Value();
+            stored.clear();
+        }
+    };
+    s.forEachValue(
+        [&](const wb::Sheet::CellInfo& cell) {
+            addRowsBefore(cell.row);
+            if (cell.col > cols)
+                return;
+            const auto c = static_cast<std::size_t>(cell.col - 1);
+            e.cells[c] = cell.formula ? s.value(cell.row, cell.col) : cell.value;
+            stored.push_back(c);
+        },
+        first, last);
+    addRowsBefore(last + 1);
 }
 
 JournalHead TResultsBook::journalHead() const {
@@ -593,16 +611,19 @@ void TResultsBook::rowChanged(int sheet, int row) {
     rows = std::min(rows, row - 1);
 }
 
-void TResultsBook::journalRow(int sheet, int row) {
-    rowChanged(sheet, row);
+// Rows first..last of `sheet` were written: they go into the journal in one write.
+void TResultsBook::journalRows(int sheet, int first, int last) {
+    rowChanged(sheet, first);
     if (!m_journal)
         return;
     if (!m_journal->started()) {
         rewriteJournal();
         return;
     }
+    JournalLines lines;
+    addJournalRows(lines, sheet, first, last);
     QString error;
-    if (m_journal->append(journalEntry(sheet, row), &error))
+    if (m_journal->append(lines, &error))
         m_journalWarned = false;
     else
         journalFailed(error);
@@ -628,16 +649,14 @@ void TResultsBook::rewriteJournal() {
         m_journal->discard();
         return;
     }
-    std::vector<JournalEntry> rows;
+    JournalLines rows;
     for (int sn = 1; sn <= m_results.sheetCount(); ++sn) {
         if (!SheetUnsaved(sn))
             continue;
         const int saved = m_fileSheets.at(static_cast<std::size_t>(sn - 1)).rows;
         // lastRow() walks every column: once per sheet, not per row (a capture of 8,192 rows
         // took seconds).
-        const int last = m_results.sheet(sn).lastRow();
-        for (int row = std::max(saved + 1, 2); row <= last; ++row)
-            rows.push_back(journalEntry(sn, row));
+        addJournalRows(rows, sn, std::max(saved + 1, 2), m_results.sheet(sn).lastRow());
     }
     QString error;
     if (m_journal->start(journalHead(), rows, &error))

@@ -151,10 +151,10 @@ private:
     bool writeFile(const QString& path, int code);
     void loadedWorkbook(wb::Workbook&& book, const QString& path, int type);
     void rewriteJournal();
-    void journalRow(int sheet, int row);
+    void journalRows(int sheet, int first, int last);
     void journalSheet(int sheet);
     void journalFailed(const QString& error);
-    JournalEntry journalEntry(int sheet, int row) const;
+    void addJournalRows(JournalLines& lines, int sheet, int first, int last) const;
     JournalHead journalHead() const;
     void fileOnDisk(const QString& path, int type);
     void rowChanged(int sheet, int row);

@@ -91,7 +91,9 @@ TEST(Journal, HeadNamesTheSavedFileAndTheSheets) {
     const tessary::JournalHead head{{QStringLiteral("/results/run\t1.vts"), 5, 2867, 1700000000123},
                                     2,
                                     {{1, QStringLiteral("Run 1")}, {0, QStringLiteral("Run 2")}}};
-    ASSERT_TRUE(j.start(head, {sample(2, 19, 1.5)}));
+    tessary::JournalLines first;
+    first.add(sample(2, 19, 1.5));
+    ASSERT_TRUE(j.start(head, first));
     EXPECT_TRUE(j.started());
     ASSERT_TRUE(j.appendSheet(3, {0, QStringLiteral("Run 3")}, 3));
     ASSERT_TRUE(j.append(sample(3, 2, 2.5)));

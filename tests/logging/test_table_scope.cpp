@@ -1,6 +1,7 @@
 // Results table: an oscilloscope capture written into the newest sheet through the
 // analogue inputs that read the captured channels.
 #include "iox/iox.h"
+#include "logging/journal.h"
 #include "logging/table.h"
 #include "rig/datasourcedef.h"
 #include "rig/rigcfg.h"
@@ -187,3 +188,53 @@ TEST_F(ScopeTest, UnsavedSamplesKeepTheirSheet) {
     EXPECT_DOUBLE_EQ(newest().number(2, kT1), 0.0);
     EXPECT_EQ(newest().number(4, 2), 3);
 }
+
+// A crash right after a capture: the journal on disk holds every captured row, and a table
+// restored from it shows the capture as it was. A journal already holding a sample takes the
+// capture's rows appended; a fresh one is written with them.
+class ScopeJournal : public ScopeTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ScopeJournal, CaptureSurvivesACrash) {
+    table.setJournal(tessary::TJournal::create(dir.filePath(QStringLiteral("journal"))));
+    const bool sampleFirst = GetParam();
+    if (sampleFirst) {
+        table.RunBook().book().sheet(1).setNumber(2, kT1, 21.5);
+        table.WriteRow(table.RunBook().book(), 1, 2);
+    }
+    constexpr int n = 1500;
+    ASSERT_TRUE(table.GetScopeData(capture(9, 3, n), list->Sources()));
+    const int sheet = table.GetSheetCount();
+
+    // What a kill leaves: the file as written, nothing closed.
+    const tessary::JournalContents journal = tessary::TJournal::read(table.journal()->path());
+    EXPECT_TRUE(journal.damaged.isEmpty()) << journal.damaged.join(u'|').toStdString();
+    ASSERT_EQ(int(journal.entries.size()), n + (sampleFirst ? 1 : 0));
+    const wb::Sheet& shown = newest();
+    for (int i = 0; i < n; ++i) {
+        const tessary::JournalEntry& e = journal.entries[std::size_t(i + (sampleFirst ? 1 : 0))];
+        ASSERT_EQ(e.sheet, sheet);
+        ASSERT_EQ(e.row, i + 2);
+        for (int col : {2, 3, kT1, kFlow})
+            ASSERT_EQ(e.cells.at(std::size_t(col - 1)), shown.value(i + 2, col)) << i << ' ' << col;
+    }
+
+    TTableForm back;
+    ASSERT_TRUE(back.Initialise(dir.filePath(QStringLiteral("run.vts"))));
+    EXPECT_TRUE(back.RestoreFromJournal(journal).isEmpty());
+    ASSERT_EQ(back.GetSheetCount(), sheet);
+    const wb::Sheet& restored = back.results().sheet(sheet);
+    for (int row = 2; row <= n + 1; ++row)
+        for (int col : {2, 3, kT1, kFlow})
+            ASSERT_EQ(restored.value(row, col), shown.value(row, col)) << row << ' ' << col;
+    if (sampleFirst) {
+        EXPECT_DOUBLE_EQ(back.results().sheet(1).number(2, kT1), 21.5);
+    }
+    table.DiscardJournal();
+    back.DiscardJournal();
+}
+
+INSTANTIATE_TEST_SUITE_P(Journal, ScopeJournal, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? std::string("AfterASample")
+                                            : std::string("FreshJournal");
+                         });

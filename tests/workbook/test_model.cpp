@@ -198,6 +198,44 @@ TEST(Copy, FillDownAndRight) {
     EXPECT_EQ(s.number(1, 4), 8.0); // B1=2, C1=4, D1=8
 }
 
+// Fill down is the top row copied onto each row below: formulas move with the row, values,
+// texts and styles repeat, and what the rows held before (an empty top cell) is cleared.
+TEST(Copy, FillDownMatchesCopyingTheTopRowOntoEachRow) {
+    CellStyle bold;
+    bold.font.bold = true;
+    const auto build = [&](Workbook& book) {
+        Sheet& s = book.sheet(1);
+        for (int r = 1; r <= 40; ++r)
+            s.setNumber(r, 1, r);
+        s.setNumber(2, 2, 7.5);
+        s.setText(2, 3, S("label"));
+        EXPECT_TRUE(s.setFormula(2, 4, S("=A2*$B$2+C3")));
+        s.setStyle(Range{2, 5, 2, 5}, bold); // styled, empty
+        s.setNumber(20, 6, 99);              // under an empty top cell: cleared
+        EXPECT_TRUE(s.setFormula(30, 4, S("=1/0")));
+        s.setText(35, 5, S("old"));
+    };
+    Workbook filled, copied;
+    build(filled);
+    build(copied);
+    filled.sheet(1).fillDown(Range{2, 2, 38, 6});
+    for (int r = 3; r <= 38; ++r)
+        copied.copyRange(copied, 1, Range{2, 2, 2, 6}, 1, r, 2);
+    const Sheet& a = filled.sheet(1);
+    const Sheet& b = copied.sheet(1);
+    for (int r = 1; r <= 40; ++r)
+        for (int c = 1; c <= 7; ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+            EXPECT_EQ(a.formula(r, c), b.formula(r, c));
+            EXPECT_EQ(a.value(r, c), b.value(r, c));
+            EXPECT_EQ(a.style(r, c), b.style(r, c));
+        }
+    EXPECT_EQ(a.formula(38, 4), S("=A38*$B$2+C39"));
+    EXPECT_TRUE(a.value(20, 6).isEmpty());
+    EXPECT_EQ(a.text(35, 5), QString());
+    EXPECT_TRUE(a.style(35, 5).font.bold);
+}
+
 TEST(Clipboard, CopyPasteAndCutBetweenWorkbooks) {
     Workbook a, b;
     Sheet& s = a.sheet(1);

@@ -121,6 +121,31 @@ void Workbook::copyRange(const Workbook& from, int fromSheet, const Range& range
     }
 }
 
+// As copyRange of the top row onto each row below, column by column: the top cell is looked
+// at once, not once per row (an oscilloscope capture grows a sheet by thousands of rows).
+void WorkbookImpl::fillDown(SheetData& s, const Range& range) {
+    const Range r{std::max(range.row1, 1), std::max(range.col1, 1), std::min(range.row2, kMaxRows),
+                  std::min(range.col2, kMaxCols)};
+    for (int c = r.col1; c <= r.col2; ++c) {
+        // Taken out first: the cells written below may move the column's storage.
+        const Cell* top = s.cell(r.row1, c);
+        const bool formula = top != nullptr && top->kind == Kind::Formula;
+        const std::uint32_t form = formula ? runs[top->run].form : 0;
+        const std::uint16_t style = top != nullptr ? top->style : 0;
+        const Value value = top != nullptr && !formula ? read(s, r.row1, c) : Value();
+        for (int row = r.row1 + 1; row <= r.row2; ++row) {
+            if (formula)
+                setFormula(s, row, c, formFrom(*this, form, s.id, r.row1, c, row, c), nullptr);
+            else
+                setValue(s, row, c, value);
+            if (Cell* cell = s.cell(row, c))
+                cell->style = style;
+            else if (style != 0)
+                s.ensure(row, c).style = style;
+        }
+    }
+}
+
 void Workbook::copy(int sheet, const Range& range) {
     if (sheet < 1 || sheet > sheetCount())
         return;

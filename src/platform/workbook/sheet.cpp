@@ -319,6 +319,16 @@ const PrintSettings& Sheet::printSettings() const {
 
 void Sheet::forEachCell(const std::function<void(const CellInfo&)>& visit, int firstRow,
                         int lastRow) const {
+    visitStored(visit, firstRow, lastRow, true);
+}
+
+void Sheet::forEachValue(const std::function<void(const CellInfo&)>& visit, int firstRow,
+                         int lastRow) const {
+    visitStored(visit, firstRow, lastRow, false);
+}
+
+void Sheet::visitStored(const std::function<void(const CellInfo&)>& visit, int firstRow,
+                        int lastRow, bool styled) const {
     const SheetData& s = own(m_owner, m_id);
     if (firstRow > lastRow || lastRow < 1)
         return;
@@ -342,7 +352,7 @@ void Sheet::forEachCell(const std::function<void(const CellInfo&)>& visit, int f
         for (std::size_t i = std::max(first, from); i < end; ++i) {
             for (auto b = band; b != bandEnd; ++b) {
                 const Cell& cell = s.cols[static_cast<std::size_t>(b->second - 1)].cells[i];
-                if (cell.kind == Kind::Empty && cell.style == 0)
+                if (cell.kind == Kind::Empty && (cell.style == 0 || !styled))
                     continue;
                 info.row = static_cast<int>(i + 1);
                 info.col = b->second;
@@ -429,10 +439,7 @@ std::vector<int> Sheet::customRows() const {
 }
 
 void Sheet::fillDown(const Range& r) {
-    const int index = workbook().findSheet(name());
-    for (int row = r.row1 + 1; row <= r.row2; ++row)
-        workbook().copyRange(workbook(), index, Range{r.row1, r.col1, r.row1, r.col2}, index, row,
-                             r.col1);
+    m_owner->fillDown(own(m_owner, m_id), r);
 }
 
 void Sheet::fillRight(const Range& r) {

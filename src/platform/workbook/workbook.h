@@ -113,6 +113,9 @@ public:
     // in rows firstRow..lastRow.
     void forEachCell(const std::function<void(const CellInfo&)>& visit, int firstRow = 1,
                      int lastRow = kMaxRows) const;
+    // As forEachCell, only the cells holding a value or a formula (not a style alone).
+    void forEachValue(const std::function<void(const CellInfo&)>& visit, int firstRow = 1,
+                      int lastRow = kMaxRows) const;
     // The value, or a formula's stored result, without recalculating.
     Value cachedValue(int row, int col) const;
     // A formula with the result a file stored for it: not evaluated until something it
@@ -136,6 +139,8 @@ private:
     friend class Workbook;
     friend class WorkbookImpl;
     Sheet(WorkbookImpl* owner, int id) : m_owner(owner), m_id(id) {}
+    void visitStored(const std::function<void(const CellInfo&)>& visit, int firstRow, int lastRow,
+                     bool styled) const;
     WorkbookImpl* m_owner;
     int m_id; // stable identity, survives insertions and deletions of other sheets
 };

@@ -80,6 +80,8 @@ public:
     // Places a compiled form; the cell is dirty unless `result` is given.
     void setFormula(SheetData& s, int row, int col, std::uint32_t form, const Value* result);
     void clearContents(SheetData& s, int row, int col);
+    // Rows row1+1..row2 of the range become copies of row row1 (Excel's fill down).
+    void fillDown(SheetData& s, const Range& r);
     void storeResult(Cell& c, const Value& v);
 
     // Runs and dependencies.

@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,15 +138,7 @@ QWidget* TFormOscilloscope::buildSettings() {
     sl->addRow(QStringLiteral("Sample Duration [ms]"), m_duration);
     column->addWidget(sampling);
 
-    auto* summary = new QGroupBox(QStringLiteral("Summary"), panel);
-    auto* ml = new QFormLayout(summary);
-    for (const QString& name : SummaryNames) {
-        auto* value = new QLabel(summary);
-        m_summary.push_back(value);
-        ml->addRow(name + u':', value);
-    }
-    column->addWidget(summary);
-
+    column->addStretch(1);
     auto* buttons = new QDialogButtonBox(panel);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     QPushButton* cancel =
@@ -153,7 +146,6 @@ QWidget* TFormOscilloscope::buildSettings() {
     QPushButton* help = buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
     QPushButton* apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::ApplyRole);
     column->addWidget(buttons);
-    column->addStretch(1);
 
     connect(ok, &QPushButton::clicked, this, [this] {
         if (Apply())
@@ -174,6 +166,24 @@ QWidget* TFormOscilloscope::buildSettings() {
     return panel;
 }
 
+// Three columns of three under the traces (timing, channels, trigger), so that the window
+// fits a laptop screen with the settings beside the traces.
+QWidget* TFormOscilloscope::buildSummary(QWidget* parent) {
+    auto* summary = new QGroupBox(QStringLiteral("Summary"), parent);
+    auto* grid = new QGridLayout(summary);
+    grid->setVerticalSpacing(2);
+    for (int i = 0; i < int(SummaryNames.size()); ++i) {
+        auto* value = new QLabel(summary);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_summary.push_back(value);
+        const int row = i % 3, column = 2 * (i / 3);
+        grid->addWidget(new QLabel(SummaryNames.at(i) + u':', summary), row, column);
+        grid->addWidget(value, row, column + 1);
+        grid->setColumnStretch(column + 1, 1);
+    }
+    return summary;
+}
+
 QWidget* TFormOscilloscope::buildTraces() {
     auto* panel = new QWidget(this);
     auto* layout = new QVBoxLayout(panel);
@@ -183,6 +193,7 @@ QWidget* TFormOscilloscope::buildTraces() {
     m_readout = new QLabel(panel);
     m_readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_readout);
+    layout->addWidget(buildSummary(panel));
     auto* row = new QHBoxLayout;
     m_capture = new QPushButton(QStringLiteral("Capture"), panel);
     m_abort = new QPushButton(QStringLiteral("Abort"), panel);

@@ -55,6 +55,7 @@ protected:
 private:
     QWidget* buildSettings();
     QWidget* buildTraces();
+    QWidget* buildSummary(QWidget* parent);
     TScopeSettings edited() const;
     void showSettings(const TScopeSettings& s);
     void edit();
