@@ -177,7 +177,10 @@ QWidget* TFormOscilloscope::buildSummary(QWidget* parent) {
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_summary.push_back(value);
         const int row = i % 3, column = 2 * (i / 3);
-        grid->addWidget(new QLabel(SummaryNames.at(i) + u':', summary), row, column);
+        auto* name = new QLabel(SummaryNames.at(i) + u':', summary);
+        if (column > 0)
+            name->setContentsMargins(12, 0, 0, 0); // apart from the values on its left
+        grid->addWidget(name, row, column);
         grid->addWidget(value, row, column + 1);
         grid->setColumnStretch(column + 1, 1);
     }
