@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -27,6 +28,12 @@ namespace tessary {
 namespace {
 
 constexpr int MemoLines = 5000; // the views keep the newest lines only
+
+// One log entry per line: a command's own CR ("DO9\r") would otherwise break it in two.
+void appendLogLine(QPlainTextEdit* view, const QString& line) {
+    QString shown = line;
+    view->appendPlainText(shown.replace(u'\r', QStringLiteral("\\r")));
+}
 const QStringList BackEnds = {QStringLiteral("AsyncPro"), QStringLiteral("ComPort411"),
                               QStringLiteral("Win32API"), QStringLiteral("CoMSCommOCX")};
 
@@ -105,8 +112,13 @@ TFormDugger::TFormDugger(QWidget* parent)
     for (qsizetype i = 1; i < BackEnds.size(); ++i)
         backEnds->addTab(new QWidget(backEnds), BackEnds.at(i));
     connect(backEnds, &QTabWidget::currentChanged, this, [this](int i) { FComMode = i; });
-    layout->addWidget(backEnds);
-    layout->addWidget(buildLogs(), 1);
+    // The logs are what is watched: the commands can be dragged smaller to give them room.
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(backEnds);
+    split->addWidget(buildLogs());
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
+    layout->addWidget(split, 1);
     m_status = new QStatusBar(this);
     m_status->setSizeGripEnabled(false);
     layout->addWidget(m_status);
@@ -461,22 +473,22 @@ void TFormDugger::searchFinished(const QList<FoundCard>& cards, bool cancelled) 
 
 void TFormDugger::LogDataIn(const QString& AData) {
     if (FLogTerminalData)
-        m_in->appendPlainText(AData);
+        appendLogLine(m_in, AData);
 }
 
 void TFormDugger::LogDataOut(const QString& AData) {
     if (FLogTerminalData)
-        m_out->appendPlainText(AData);
+        appendLogLine(m_out, AData);
 }
 
 void TFormDugger::LogDebugKwDataIn(const QString& AData) {
     if (FLogIoxInputs && FLogKwvCom)
-        m_in->appendPlainText(QStringLiteral("Kw: ") + AData);
+        appendLogLine(m_in, QStringLiteral("Kw: ") + AData);
 }
 
 void TFormDugger::LogDebugKwDataOut(const QString& AData) {
     if (FLogIoxOutputs && FLogKwvCom2)
-        m_out->appendPlainText(QStringLiteral("Kw: ") + AData);
+        appendLogLine(m_out, QStringLiteral("Kw: ") + AData);
 }
 
 void TFormDugger::AppendInternal(const QStringList& lines) {
