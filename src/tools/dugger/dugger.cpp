@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -34,6 +33,7 @@ void appendLogLine(QPlainTextEdit* view, const QString& line) {
     QString shown = line;
     view->appendPlainText(shown.replace(u'\r', QStringLiteral("\\r")));
 }
+
 const QStringList BackEnds = {QStringLiteral("AsyncPro"), QStringLiteral("ComPort411"),
                               QStringLiteral("Win32API"), QStringLiteral("CoMSCommOCX")};
 
@@ -112,13 +112,8 @@ TFormDugger::TFormDugger(QWidget* parent)
     for (qsizetype i = 1; i < BackEnds.size(); ++i)
         backEnds->addTab(new QWidget(backEnds), BackEnds.at(i));
     connect(backEnds, &QTabWidget::currentChanged, this, [this](int i) { FComMode = i; });
-    // The logs are what is watched: the commands can be dragged smaller to give them room.
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(backEnds);
-    split->addWidget(buildLogs());
-    split->setStretchFactor(1, 1);
-    split->setChildrenCollapsible(false);
-    layout->addWidget(split, 1);
+    layout->addWidget(backEnds);
+    layout->addWidget(buildLogs(), 1); // a taller window gives the logs the room
     m_status = new QStatusBar(this);
     m_status->setSizeGripEnabled(false);
     layout->addWidget(m_status);
