@@ -335,6 +335,7 @@ void TKwIOX::activate(int Role) {
         Q_EMIT vComMasterIOXmode();
         Q_EMIT masterInputModeChanged(inputModeText(port->FMode));
         CollectingFrequency = CollectingFrequency1 = CollectingFrequency2 = false;
+        m_countsAsked.clear();
         NextChannel = 1;
     } else {
         FAuxCardActive = true;
