@@ -547,7 +547,16 @@ QByteArray xml2003(const std::string& cells, const std::string& rowAttrs = {}) {
 QByteArray validXlsx() {
     Workbook book;
     book.sheet(1).setNumber(1, 1, 5);
-    return fileio::writeXlsx(book, nullptr);
+    QByteArray bytes;
+    QString error;
+    fileio::writeXlsx(
+        book,
+        [&](QByteArrayView piece) {
+            bytes.append(piece);
+            return true;
+        },
+        &error);
+    return bytes;
 }
 
 QByteArray xlsxWithSheet(const std::string& sheet) {

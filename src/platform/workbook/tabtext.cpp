@@ -143,15 +143,23 @@ bool readTabText(const QByteArray& data, Workbook& book, QString* error) {
     return true;
 }
 
-QByteArray writeTabText(const Workbook& book) {
+bool writeTabText(const Workbook& book, const tessary::FileSink& sink) {
     const Sheet& sheet = book.sheet(std::max(1, book.currentSheet()));
     std::string out;
+    out.reserve(kSinkPiece + 4096);
+    bool ok = true;
+    const auto flush = [&] {
+        ok = ok && sink(QByteArrayView(out.data(), qsizetype(out.size())));
+        out.clear();
+    };
     int row = 1, col = 1;
     sheet.forEachCell([&](const Sheet::CellInfo& cell) {
         const int r = cell.row, c = cell.col;
         const Value v = cell.formula ? sheet.value(r, c) : cell.value;
-        if (v.isEmpty())
+        if (v.isEmpty() || !ok)
             return;
+        if (out.size() >= kSinkPiece)
+            flush();
         for (; row < r; ++row, col = 1)
             out += "\r\n";
         for (; col < c; ++col)
@@ -168,7 +176,8 @@ QByteArray writeTabText(const Workbook& book) {
     });
     if (row > 1 || col > 1)
         out += "\r\n";
-    return QByteArray(out.data(), qsizetype(out.size()));
+    flush();
+    return ok;
 }
 
 } // namespace wb::fileio
