@@ -408,6 +408,21 @@ TEST_F(FilesTest, TabTextEncodingsAndFields) {
         {"1e3\t 7 \tinf\t1,5", 1, 3, Value::text(QStringLiteral("inf"))},
         {"1e3\t 7 \tinf\t1,5", 1, 4, Value::text(QStringLiteral("1,5"))},
         {"a\n\nb", 3, 1, Value::text(QStringLiteral("b"))},
+        {"+12.5\t\xC2\xA0"
+         "7\xC2\xA0\t\xCE\xBCs\t\"2\"",
+         1, 1, Value::number(12.5)},
+        {"+12.5\t\xC2\xA0"
+         "7\xC2\xA0\t\xCE\xBCs\t\"2\"",
+         1, 2, Value::number(7)}, // no-break spaces around a number, as in UTF-16
+        {"+12.5\t\xC2\xA0"
+         "7\xC2\xA0\t\xCE\xBCs\t\"2\"",
+         1, 3, Value::text(QStringLiteral("\u03bcs"))},
+        {"+12.5\t\xC2\xA0"
+         "7\xC2\xA0\t\xCE\xBCs\t\"2\"",
+         1, 4, Value::number(2)},
+        // Within the cell's limit in characters although not in bytes.
+        {"x\t" + QByteArray("\xC3\xA9").repeated(20000), 1, 2,
+         Value::text(QString(20000, QChar(0xE9)))},
         {utf16(u"\uFEFFx\t\u00b5s\r\n1.5\t2", true), 1, 2, Value::text(QStringLiteral("\u00b5s"))},
         {utf16(u"\uFEFFx\t\u00b5s\r\n1.5\t2", false), 2, 1, Value::number(1.5)},
     };
