@@ -429,6 +429,7 @@ private:
     std::array<int, 2> m_readsUnanswered{MaxReadsUnanswered + 1, MaxReadsUnanswered + 1};
     qint64 m_readingsReceived = 0;
     int m_connectAttempts = 0;
+    bool m_openingPort = false; // inside openWithPrompt
     // Analogue outputs as last set, 0..3 main and 100..103 expansion (as 4..7), whichever
     // path was active; none before the first setting.
     std::array<std::optional<int>, 8> m_analogueSet{};

@@ -339,6 +339,49 @@ TEST_F(VcomTest, PortNumberOneIsChosenThroughThePrompt) {
     EXPECT_EQ(written(master, "COR\r"), QByteArray("COR\r"));
 }
 
+// The port prompt's dialog runs the event loop: a queued silent reconnect, a second click or
+// a request to leave arriving there must not free the port being opened.
+class VcomPromptReentryTest : public VcomTest,
+                              public ::testing::WithParamInterface<void (*)(TKwIOX&)> {};
+
+TEST_P(VcomPromptReentryTest, RequestDuringThePromptLeavesTheOpeningAlone) {
+    int prompts = 0;
+    setPortPrompt([this, &prompts](const QList<int>&, int) {
+        ++prompts;
+        GetParam()(*iox);
+        return MasterCom;
+    });
+    userClicked = true;
+    messages->answers = {MessageAnswer::Yes};
+    device().setPreAssignedPorts(1, -1);
+    device().switchIOtoIOXVComMaster();
+    EXPECT_EQ(prompts, 1);
+    ASSERT_NE(iox->comPort(), nullptr);
+    EXPECT_TRUE(iox->vComPortOpen());
+    EXPECT_FALSE(iox->LegIOActive());
+    EXPECT_TRUE(messages->recorded.empty());
+    EXPECT_EQ(written(master, "COR\r"), QByteArray("COR\r"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, VcomPromptReentryTest,
+                         ::testing::Values([](TKwIOX& d) { d.switchIOtoIOXVComMaster(); },
+                                           [](TKwIOX& d) { d.switchIOtoIOXVComSlave(); },
+                                           [](TKwIOX& d) { d.switchIOtoLegacyDriver(true); },
+                                           [](TKwIOX& d) { d.switchIOtoLegacyDriver(false); },
+                                           [](TKwIOX& d) { d.TryToRestoreLogManually(); }));
+
+TEST_F(VcomTest, StartParameterIsUsedWhenTheRememberedPortIsGone) {
+    config.Reg->writeInteger(u"lastcom_m"_s, 9); // no such port now
+    device().loadRememberedPorts();
+    device().setPreAssignedPorts(MasterCom, -1);
+    device().switchIOtoIOXVComMaster(); // silent: nobody clicked
+    ASSERT_TRUE(iox->vComPortOpen());
+    EXPECT_EQ(iox->comPort()->ComNumber, MasterCom);
+    EXPECT_TRUE(messages->recorded.empty());
+    EXPECT_EQ(iox->FpreAssignedPortValCOMm, -1);
+    EXPECT_EQ(written(master, "COR\r"), QByteArray("COR\r"));
+}
+
 TEST_F(VcomTest, CancelledPromptAsksAgainThenGivesUp) {
     int prompts = 0;
     setPortPrompt([&prompts](const QList<int>&, int) {
