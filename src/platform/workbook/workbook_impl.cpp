@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 #include <sys/mman.h>
+#include <type_traits>
 
 namespace wb {
 
@@ -146,6 +147,9 @@ Cell* CellBlocks::newBlock() {
     std::uninitialized_value_construct_n(cells, kBlock);
     return cells;
 }
+
+// Blocks go back to the pool without their cells' destructors.
+static_assert(std::is_trivially_destructible_v<Cell>);
 
 void CellBlocks::FreeBlock::operator()(Cell* cells) const {
     BlockPool::instance().give(cells);
