@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -352,6 +353,8 @@ private:
     void getFrequencyVCom(int channel);
     void getTwinFreqsVCom(int channel1, int channel2);
     void frequencyCountArrived(const QString& payload);
+    enum class CountFor { Frequency, TwinFirst, TwinSecond };
+    bool askCount(const QByteArray& command, CountFor reading);
     void digitalInputsArrived(int Role, const QString& payload, bool secondByte);
     void analogueInputsArrived(int Role, const QString& payload);
     // Scan finished (code 155): the master port to high-speed mode, the transfer requested.
@@ -429,6 +432,11 @@ private:
     std::array<int, 2> m_readsUnanswered{MaxReadsUnanswered + 1, MaxReadsUnanswered + 1};
     qint64 m_readingsReceived = 0;
     int m_connectAttempts = 0;
+    bool m_openingPort = false; // inside openWithPrompt
+    // The count requests sent and not yet answered, oldest first: the card answers them in
+    // turn, so each reply goes to the reading that asked for it.
+    std::deque<CountFor> m_countsAsked;
+    bool m_twinCounts = false; // a twin-frequency reading asks for counts
     // Analogue outputs as last set, 0..3 main and 100..103 expansion (as 4..7), whichever
     // path was active; none before the first setting.
     std::array<std::optional<int>, 8> m_analogueSet{};

@@ -10,6 +10,7 @@
 #include "platform/services/messages.h"
 #include "rig/rigcfg.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace tessary {
@@ -158,7 +159,11 @@ bool TKwIOX::openSlot(Slot s, int requested) {
     return PortOpenedSuccessfully;
 }
 
+// While it runs, requests to connect or to leave the link are dropped: the prompt already
+// answers one, and its dialogs run the event loop, where a queued reconnect or a click would
+// otherwise free the port being opened.
 void TKwIOX::openWithPrompt(TApdComPortEx& port) {
+    const QScopedValueRollback opening(m_openingPort, true);
     for (;;) {
         const std::optional<PortOpenError> error = port.Open();
         if (!error || error->kind == PortOpenError::Kind::BadId)
@@ -179,11 +184,15 @@ void TKwIOX::openWithPrompt(TApdComPortEx& port) {
 // ---- Connecting ----
 
 void TKwIOX::switchIOtoIOXVComMaster() {
+    if (m_openingPort)
+        return;
     FLegIOActive = FvComIOActive = false;
     connectCard(Slot::Master);
 }
 
 void TKwIOX::switchIOtoIOXVComSlave() {
+    if (m_openingPort)
+        return;
     FLegIOActive = FvComIOActive = false;
     if (FComPortAux)
         closeSlaveSlot();
@@ -196,14 +205,18 @@ void TKwIOX::ActivateIOXVComAux() {
 }
 
 void TKwIOX::connectCard(Slot s) {
+    if (m_openingPort)
+        return;
     const bool master = s == Slot::Master;
     PortOpenedSuccessfully = false;
     int& preAssigned = master ? FpreAssignedPortValCOMm : FpreAssignedPortValCOMs;
     const int remembered = master ? FlastPortValCOMm : FlastPortValCOMs;
-    const int wanted = FtryAutoComConnect ? remembered : preAssigned;
     const auto isOpen = [this, s] { return slot(s) && slot(s)->isOpen(); };
-    if (wanted > 0)
-        openSlot(s, wanted);
+    // The remembered port first; when it is gone, the one the program was started with.
+    for (const int wanted : {FtryAutoComConnect ? remembered : -1, preAssigned}) {
+        if (wanted > 0 && !isOpen())
+            openSlot(s, wanted);
+    }
     if (!isOpen()) {
         const bool userAsked = m_userClicked && m_userClicked();
         if (userAsked)
@@ -322,6 +335,7 @@ void TKwIOX::activate(int Role) {
         Q_EMIT vComMasterIOXmode();
         Q_EMIT masterInputModeChanged(inputModeText(port->FMode));
         CollectingFrequency = CollectingFrequency1 = CollectingFrequency2 = false;
+        m_countsAsked.clear();
         NextChannel = 1;
     } else {
         FAuxCardActive = true;
@@ -406,6 +420,8 @@ void TKwIOX::closeSlaveSlot() {
 }
 
 void TKwIOX::switchIOtoLegacyDriver(bool AForce) {
+    if (m_openingPort)
+        return;
     if (!AForce) {
         const bool changing = m_changingExercise && m_changingExercise();
         if (ask(changing ? iox::LeaveForExercise : iox::LeaveSession, MessageButtons::YesNo,
@@ -531,7 +547,7 @@ void TKwIOX::SetVComLoggingMode() {
 }
 
 void TKwIOX::TryToRestoreLogManually() {
-    if (!FComPort)
+    if (!FComPort || m_openingPort)
         return;
     m_gateOpen = false;
     TApdComPortEx& port = *FComPort;

@@ -182,46 +182,60 @@ void TKwIOX::ToInverter_COM(const QByteArray& text) {
 void TKwIOX::getFrequencyVCom(int channel) {
     if (!FisFrequencySamplingOn || CollectingFrequency || channel < 0 || channel > LastCountInput)
         return;
-    send(FComPort.get(), vcom::frequencyCount(channel));
-    CollectingFrequency = true;
+    CollectingFrequency = askCount(vcom::frequencyCount(channel), CountFor::Frequency);
 }
 
 void TKwIOX::getTwinFreqsVCom(int channel1, int channel2) {
     if (GettingBurst)
         return;
-    if (NextChannel == 1 && !CollectingFrequency1) {
-        send(FComPort.get(), vcom::frequencyCount(channel1));
-        CollectingFrequency1 = true;
-    } else if (NextChannel == 2 && !CollectingFrequency2) {
-        send(FComPort.get(), vcom::frequencyCount(channel2));
-        CollectingFrequency2 = true;
-    }
+    m_twinCounts = true;
+    if (NextChannel == 1 && !CollectingFrequency1)
+        CollectingFrequency1 = askCount(vcom::frequencyCount(channel1), CountFor::TwinFirst);
+    else if (NextChannel == 2 && !CollectingFrequency2)
+        CollectingFrequency2 = askCount(vcom::frequencyCount(channel2), CountFor::TwinSecond);
+}
+
+// A request that did not go out is not waited for: the next tick asks again.
+bool TKwIOX::askCount(const QByteArray& command, CountFor reading) {
+    if (!send(FComPort.get(), command))
+        return false;
+    m_countsAsked.push_back(reading);
+    return true;
 }
 
 void TKwIOX::frequencyCountArrived(const QString& payload) {
+    // A count nobody asked for (after a reconnection, say) belongs to no reading.
+    if (m_countsAsked.empty())
+        return;
+    const CountFor reading = m_countsAsked.front();
+    m_countsAsked.pop_front();
     bool ok = false;
     int v = payload.toInt(&ok);
     if (!ok)
         v = -1;
-    const auto deliver = [this, v](std::size_t into, int& frequency) {
-        MainChannelValue[into] = qint16(std::clamp(v, -32768, 32767));
+    const auto deliver = [this, v, reading](std::size_t into, int& frequency) {
+        // Channel 32 is the twin reading's first count on a rig that has one.
+        if (reading != CountFor::Frequency || !m_twinCounts)
+            MainChannelValue[into] = qint16(std::clamp(v, -32768, 32767));
         frequency = v;
-        for (TFrequencyReader* reader : m_frequencyReaders)
-            reader->updateFrqCallBack(v);
     };
-    if (CollectingFrequency1) {
+    switch (reading) {
+    case CountFor::TwinFirst:
         deliver(FirstCount, Frequency1);
         CollectingFrequency1 = false;
         NextChannel = 2;
-    }
-    if (CollectingFrequency2) {
+        break;
+    case CountFor::TwinSecond:
         deliver(SecondCount, Frequency2);
-        NextChannel = 1;
         CollectingFrequency2 = false;
-    }
-    if (CollectingFrequency) {
+        NextChannel = 1;
+        break;
+    case CountFor::Frequency:
         deliver(FirstCount, Frequency);
         CollectingFrequency = false;
+        for (TFrequencyReader* reader : m_frequencyReaders)
+            reader->updateFrqCallBack(v);
+        break;
     }
 }
 

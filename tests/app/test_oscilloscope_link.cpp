@@ -53,11 +53,8 @@ protected:
         ASSERT_NE(windows.Diagram, nullptr);
         device = windows.Diagram->Device();
         ASSERT_NE(device, nullptr);
-        // The start-up's silent reconnect (no port remembered yet) first, then the user's
-        // click on "Connect to IOX", choosing COM5.
-        QCoreApplication::processEvents();
-        setPortPrompt([](const QList<int>&, int) { return 5; });
-        app.Master->action(Cmd::ConnectIOX)->trigger();
+        // No port is remembered yet: the start-up's silent reconnect takes COM5 from the
+        // command line, without asking.
         ASSERT_TRUE(QTest::qWaitFor([this] { return device->vcomIOActive(); }, WaitMs))
             << messages->texts().join(u'|').toStdString() << " / "
             << app.Master->panelText(3).toStdString();

@@ -234,6 +234,43 @@ TEST_F(VcomTest, Iox7MasterIsActiveAtOnceAndGetsIox7Commands) {
     EXPECT_EQ(iox->CaptureApparatus(), TCaptureID::QH11);
 }
 
+// A frequency reading and a twin-frequency reading on one rig: the card answers the count
+// requests in turn, so each count goes to the reading that asked for it.
+TEST_F(VcomTest, CountsGoToTheReadingsThatAskedInTurn) {
+    config.FisIOX7mode = true;
+    connectMaster(Iox7Master, {});
+    struct Reader : TFrequencyReader {
+        void updateFrqCallBack(int f) override { counts.push_back(f); }
+        void reSetFrequencyReader() override {}
+        std::vector<int> counts;
+    } reader;
+    iox->registerFrequencyReader(&reader);
+
+    iox->GetTwinFreqs(6, 7);
+    iox->GetFrequency(2);
+    ASSERT_EQ(written(master, "C6\rC2\r"), QByteArray("C6\rC2\r"));
+    master.send(reply("40", 0x98) + reply("250", 0x98) + reply("36", 0x85));
+    ASSERT_TRUE(waitForIn(u"ms13336"_s));
+    EXPECT_EQ(iox->Frequency1, 40);
+    EXPECT_EQ(iox->MainChannelValue[32], 40); // the twin's, not the single reading's
+    EXPECT_EQ(iox->Frequency, 250);
+    EXPECT_EQ(reader.counts, std::vector<int>{250});
+
+    iox->GetTwinFreqs(6, 7);
+    ASSERT_EQ(written(master, "C7\r"), QByteArray("C7\r"));
+    master.send(reply("55", 0x98) + reply("5", 0x85));
+    ASSERT_TRUE(waitForIn(u"ms1335"_s));
+    EXPECT_EQ(iox->MainChannelValue[33], 55);
+    EXPECT_EQ(iox->Frequency, 250);
+    EXPECT_EQ(reader.counts, std::vector<int>{250});
+    // A count nobody asked for changes nothing.
+    master.send(reply("999", 0x98) + reply("7", 0x85));
+    ASSERT_TRUE(waitForIn(u"ms1337"_s));
+    EXPECT_EQ(iox->MainChannelValue[32], 40);
+    EXPECT_EQ(iox->MainChannelValue[33], 55);
+    iox->unregisterFrequencyReader(&reader);
+}
+
 TEST_F(VcomTest, SlaveSlotAnsweringAsCardZeroBecomesTheMaster) {
     config.Using_EXP = true;
     device().setPreAssignedPorts(MasterCom, SlaveCom);
@@ -336,6 +373,49 @@ TEST_F(VcomTest, PortNumberOneIsChosenThroughThePrompt) {
     device().switchIOtoIOXVComMaster();
     EXPECT_EQ(offered, (QList<int>{MasterCom, SlaveCom}));
     EXPECT_TRUE(iox->vComPortOpen());
+    EXPECT_EQ(written(master, "COR\r"), QByteArray("COR\r"));
+}
+
+// The port prompt's dialog runs the event loop: a queued silent reconnect, a second click or
+// a request to leave arriving there must not free the port being opened.
+class VcomPromptReentryTest : public VcomTest,
+                              public ::testing::WithParamInterface<void (*)(TKwIOX&)> {};
+
+TEST_P(VcomPromptReentryTest, RequestDuringThePromptLeavesTheOpeningAlone) {
+    int prompts = 0;
+    setPortPrompt([this, &prompts](const QList<int>&, int) {
+        ++prompts;
+        GetParam()(*iox);
+        return MasterCom;
+    });
+    userClicked = true;
+    messages->answers = {MessageAnswer::Yes};
+    device().setPreAssignedPorts(1, -1);
+    device().switchIOtoIOXVComMaster();
+    EXPECT_EQ(prompts, 1);
+    ASSERT_NE(iox->comPort(), nullptr);
+    EXPECT_TRUE(iox->vComPortOpen());
+    EXPECT_FALSE(iox->LegIOActive());
+    EXPECT_TRUE(messages->recorded.empty());
+    EXPECT_EQ(written(master, "COR\r"), QByteArray("COR\r"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, VcomPromptReentryTest,
+                         ::testing::Values([](TKwIOX& d) { d.switchIOtoIOXVComMaster(); },
+                                           [](TKwIOX& d) { d.switchIOtoIOXVComSlave(); },
+                                           [](TKwIOX& d) { d.switchIOtoLegacyDriver(true); },
+                                           [](TKwIOX& d) { d.switchIOtoLegacyDriver(false); },
+                                           [](TKwIOX& d) { d.TryToRestoreLogManually(); }));
+
+TEST_F(VcomTest, StartParameterIsUsedWhenTheRememberedPortIsGone) {
+    config.Reg->writeInteger(u"lastcom_m"_s, 9); // no such port now
+    device().loadRememberedPorts();
+    device().setPreAssignedPorts(MasterCom, -1);
+    device().switchIOtoIOXVComMaster(); // silent: nobody clicked
+    ASSERT_TRUE(iox->vComPortOpen());
+    EXPECT_EQ(iox->comPort()->ComNumber, MasterCom);
+    EXPECT_TRUE(messages->recorded.empty());
+    EXPECT_EQ(iox->FpreAssignedPortValCOMm, -1);
     EXPECT_EQ(written(master, "COR\r"), QByteArray("COR\r"));
 }
 

@@ -101,3 +101,56 @@ TEST(SafeFile, MissingFolderIsNamed) {
     EXPECT_TRUE(error.contains(folder)) << error.toStdString();
     EXPECT_TRUE(error.contains(QLatin1String("No such file or directory"))) << error.toStdString();
 }
+
+// A file made piece by piece: written whole when every piece goes down; when the disk
+// fills part way, or the maker gives up on its own, the earlier file stays and nothing is
+// left behind. A maker's own failure leaves the reason to the maker.
+struct PiecesCase {
+    const char* name;
+    qint64 room;     // bytes the disk still takes; -1: all it is given
+    int giveUpAfter; // pieces the maker gives before it fails; -1: never
+    bool saved;
+    const char* reason;
+};
+
+class SafeFilePieces : public ::testing::TestWithParam<PiecesCase> {};
+
+TEST_P(SafeFilePieces, WholeOrNotAtAll) {
+    const PiecesCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("day.xlsx"));
+    put(path, kEarlier);
+    QByteArray expected;
+    const auto produce = [&](const tessary::FileSink& write) {
+        for (int i = 0; i < 10; ++i) {
+            if (i == c.giveUpAfter)
+                return false;
+            const QByteArray piece(40'000, char('a' + i));
+            expected += piece;
+            if (!write(piece))
+                return false;
+        }
+        return true;
+    };
+    QString error = QStringLiteral("untouched");
+    bool saved = false;
+    {
+        ScopedFailingDisk disk(c.room < 0 ? FailingDisk::Fault::None : FailingDisk::Fault::Full,
+                               c.room);
+        saved = writeFileSafely(path, produce, &error);
+    }
+    EXPECT_EQ(saved, c.saved);
+    EXPECT_EQ(contents(path), c.saved ? expected : kEarlier);
+    EXPECT_EQ(error, c.saved ? QStringLiteral("untouched") : QString::fromLatin1(c.reason));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("day.xlsx")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SafeFilePieces,
+                         ::testing::Values(PiecesCase{"AllPieces", -1, -1, true, ""},
+                                           PiecesCase{
+                                               "FullAfterSomePieces", 150'000, -1, false,
+                                               "cannot write the file: No space left on device"},
+                                           PiecesCase{"MakerGivesUpHalfway", -1, 5, false, ""},
+                                           PiecesCase{"MakerGivesUpAtOnce", -1, 0, false, ""}),
+                         [](const auto& c) { return std::string(c.param.name); });

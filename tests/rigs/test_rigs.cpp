@@ -129,9 +129,8 @@ TEST(Rigs, EveryRigFolderHoldsTheFilesItsSheetsName) {
     // Help topics between row 6 and the exercise header are pages of the rig's compiled help.
     tessary::TChmFile help;
     QString error;
-    ASSERT_TRUE(help.Open(kRigs + u"heatex/help/" + QFileInfo(g.text(5, 1)).completeBaseName() +
-                              u".chm",
-                          &error))
+    ASSERT_TRUE(help.Open(
+        kRigs + u"heatex/help/" + QFileInfo(g.text(5, 1)).completeBaseName() + u".chm", &error))
         << qPrintable(error);
     for (int r = 6; r < header; ++r) {
         const QString topic = g.text(r, 1).replace(u'\\', u'/');

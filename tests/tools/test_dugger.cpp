@@ -135,7 +135,9 @@ TEST_F(DuggerPorts, TerminalSendsCommandsAndLogsReplies) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return window.dataOutText().contains(QStringLiteral("O2-5")); }, WaitMs))
         << window.dataOutText().toStdString();
-    EXPECT_TRUE(window.dataOutText().contains(QStringLiteral(" Te")));
+    // One line each: the command's CR is shown, not taken as a line break.
+    EXPECT_TRUE(window.dataOutText().contains(QStringLiteral("O2-5\\r Te")))
+        << window.dataOutText().toStdString();
 
     // While the rig's capture holds the gate closed nothing is sent or logged.
     gate = false;

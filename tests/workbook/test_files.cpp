@@ -408,6 +408,21 @@ TEST_F(FilesTest, TabTextEncodingsAndFields) {
         {"1e3\t 7 \tinf\t1,5", 1, 3, Value::text(QStringLiteral("inf"))},
         {"1e3\t 7 \tinf\t1,5", 1, 4, Value::text(QStringLiteral("1,5"))},
         {"a\n\nb", 3, 1, Value::text(QStringLiteral("b"))},
+        {"+12.5\t\xC2\xA0"
+         "7\xC2\xA0\t\xCE\xBCs\t\"2\"",
+         1, 1, Value::number(12.5)},
+        {"+12.5\t\xC2\xA0"
+         "7\xC2\xA0\t\xCE\xBCs\t\"2\"",
+         1, 2, Value::number(7)}, // no-break spaces around a number, as in UTF-16
+        {"+12.5\t\xC2\xA0"
+         "7\xC2\xA0\t\xCE\xBCs\t\"2\"",
+         1, 3, Value::text(QStringLiteral("\u03bcs"))},
+        {"+12.5\t\xC2\xA0"
+         "7\xC2\xA0\t\xCE\xBCs\t\"2\"",
+         1, 4, Value::number(2)},
+        // Within the cell's limit in characters although not in bytes.
+        {"x\t" + QByteArray("\xC3\xA9").repeated(20000), 1, 2,
+         Value::text(QString(20000, QChar(0xE9)))},
         {utf16(u"\uFEFFx\t\u00b5s\r\n1.5\t2", true), 1, 2, Value::text(QStringLiteral("\u00b5s"))},
         {utf16(u"\uFEFFx\t\u00b5s\r\n1.5\t2", false), 2, 1, Value::number(1.5)},
     };
@@ -547,7 +562,16 @@ QByteArray xml2003(const std::string& cells, const std::string& rowAttrs = {}) {
 QByteArray validXlsx() {
     Workbook book;
     book.sheet(1).setNumber(1, 1, 5);
-    return fileio::writeXlsx(book, nullptr);
+    QByteArray bytes;
+    QString error;
+    fileio::writeXlsx(
+        book,
+        [&](QByteArrayView piece) {
+            bytes.append(piece);
+            return true;
+        },
+        &error);
+    return bytes;
 }
 
 QByteArray xlsxWithSheet(const std::string& sheet) {
@@ -704,6 +728,88 @@ TEST_P(SaveOnAFullDisk, ReportsTheReasonAndKeepsTheEarlierFile) {
 INSTANTIATE_TEST_SUITE_P(Writers, SaveOnAFullDisk,
                          ::testing::Values(FileType::Vts2, FileType::Xlsx, FileType::TabText,
                                            FileType::Excel5));
+
+// Large sheets go to the disk in pieces while the rest is still being made (for .xlsx on
+// a second thread): a disk filling up after some of them stops the save with the disk's
+// reason, keeps the earlier file, and the next save on a disk with room is whole again.
+class StreamedSaveOnAFullDisk : public ::testing::TestWithParam<FileType> {};
+
+TEST_P(StreamedSaveOnAFullDisk, StopsPartWayAndKeepsTheEarlierFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("day.out"));
+    Workbook earlier;
+    earlier.sheet(1).setText(1, 1, QStringLiteral("earlier"));
+    ASSERT_TRUE(writeWorkbook(earlier, file, GetParam(), nullptr));
+    const QByteArray before = readAll(file);
+
+    Workbook day;
+    Sheet& s = day.sheet(1);
+    for (int r = 1; r <= 40000; ++r)
+        for (int c = 1; c <= 12; ++c)
+            s.setNumber(r, c, r * 1.37 + c / 7.0);
+    ASSERT_TRUE(s.setFormulaRange(Range{1, 13, 40000, 13}, QStringLiteral("=A1+L1")));
+    const QString whole = dir.filePath(QStringLiteral("whole.out"));
+    ASSERT_TRUE(writeWorkbook(day, whole, GetParam(), nullptr));
+    const qint64 size = QFileInfo(whole).size();
+    ASSERT_GT(size, qint64(2 * fileio::kSinkPiece)) << "too small to need several pieces";
+
+    QString error;
+    {
+        tessary::test::ScopedFailingDisk full(tessary::test::FailingDisk::Fault::Full, size / 2);
+        EXPECT_FALSE(writeWorkbook(day, file, GetParam(), &error));
+    }
+    EXPECT_EQ(error, QStringLiteral("day.out: cannot write the file: No space left on device"));
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("day.out"), QStringLiteral("whole.out")}));
+
+    ASSERT_TRUE(writeWorkbook(day, file, GetParam(), &error)) << error.toStdString();
+    Workbook back;
+    const ReadResult r = readWorkbook(file, back);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(back.sheet(1).lastRow(), 40000);
+    EXPECT_EQ(back.sheet(1).number(40000, 12), 40000 * 1.37 + 12 / 7.0);
+    EXPECT_EQ(back.sheet(1).number(40000, 13), s.number(40000, 13));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, StreamedSaveOnAFullDisk,
+                         ::testing::Values(FileType::Xlsx, FileType::TabText));
+
+// A part given in pieces reads back byte for byte beside whole parts, and a writer dropped
+// with a part still open stops its packing thread.
+TEST(ZipWriter, PartsInPiecesReadBackWhole) {
+    std::string expected;
+    QByteArray data;
+    {
+        fileio::ZipWriter zip(1);
+        ASSERT_TRUE(zip.add("first.txt", "before"));
+        ASSERT_TRUE(zip.beginPart("big.xml"));
+        for (int i = 0; i < 300; ++i) {
+            std::string piece;
+            for (int k = 0; k < 2000; ++k)
+                piece += "<c>" + std::to_string(i * 2000 + k) + "</c>";
+            expected += piece;
+            ASSERT_TRUE(zip.write(piece));
+            EXPECT_TRUE(piece.empty());
+        }
+        ASSERT_TRUE(zip.endPart());
+        ASSERT_TRUE(zip.add("last.txt", "after"));
+        data = zip.finish();
+    }
+    fileio::ZipReader zip(data);
+    ASSERT_TRUE(zip.isOpen()) << zip.error().toStdString();
+    QByteArray big, last;
+    ASSERT_TRUE(zip.read("big.xml", big)) << zip.error().toStdString();
+    EXPECT_TRUE(big.toStdString() == expected);
+    ASSERT_TRUE(zip.read("last.txt", last));
+    EXPECT_EQ(last, QByteArray("after"));
+
+    fileio::ZipWriter dropped(1);
+    ASSERT_TRUE(dropped.beginPart("open.xml"));
+    std::string piece(100000, 'x');
+    ASSERT_TRUE(dropped.write(piece));
+    EXPECT_FALSE(dropped.close()); // a part is still open
+}
 
 TEST_F(FilesTest, F1BookReadsAndWritesWithTypeCodes) {
     TF1Book f1;

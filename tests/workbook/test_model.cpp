@@ -3,6 +3,7 @@
 #include "platform/workbook/workbook.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace wb;
 
@@ -363,3 +364,40 @@ TEST(Bulk, CellsAtTheEndsOfTheSheetCostWhatTheyHold) {
 }
 
 } // namespace
+
+// Cell storage comes from slabs shared by all workbooks: books filled side by side over
+// several slabs, one emptied and one dropped while another fills, keep every cell apart.
+TEST(Model, LargeBooksSideBySideKeepTheirCells) {
+    constexpr int rows = 6000, cols = 50; // over two slabs of cells each
+    const auto fill = [](Workbook& book, double base) {
+        for (int c = 1; c <= cols; ++c)
+            for (int r = 1; r <= rows; ++r)
+                book.sheet(1).setNumber(r, c, base + r * 100 + c);
+    };
+    const auto same = [](const Workbook& book, double base) {
+        int wrong = 0;
+        for (int c = 1; c <= cols; ++c)
+            for (int r = 1; r <= rows; ++r)
+                wrong += book.sheet(1).number(r, c) != base + r * 100 + c;
+        return wrong;
+    };
+    Workbook kept, emptied;
+    fill(kept, 0.5);
+    fill(emptied, 1e7);
+    {
+        auto dropped = std::make_unique<Workbook>();
+        fill(*dropped, 2e7);
+        emptied.clear();
+        Workbook late;
+        fill(late, 3e7);
+        dropped.reset();
+        fill(emptied, 4e7);
+        EXPECT_EQ(same(late, 3e7), 0);
+    }
+    EXPECT_EQ(same(kept, 0.5), 0);
+    EXPECT_EQ(same(emptied, 4e7), 0);
+    Workbook again; // after slabs went back to the system
+    fill(again, 5e7);
+    EXPECT_EQ(same(again, 5e7), 0);
+    EXPECT_EQ(same(kept, 0.5), 0);
+}

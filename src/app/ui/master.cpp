@@ -455,12 +455,14 @@ void TMaster::createStatusBars() {
                   {120, ""}};
     for (const auto& p : panels) {
         auto* label = new QLabel(QString::fromLatin1(p.text), this);
-        // The designed width, but narrower rather than overlapping in a narrow window.
+        // The designed width, but narrower rather than overlapping in a narrow window. The
+        // sampling status (panel 2) takes the room left over: its texts are sentences.
+        const bool status = FPanels.size() == 2;
         label->setMinimumWidth(1);
-        label->setMaximumWidth(p.width);
+        label->setMaximumWidth(status ? QWIDGETSIZE_MAX : p.width);
         label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        statusBar()->addWidget(label);
+        statusBar()->addWidget(label, status ? 1 : 0);
         FPanels.append(label);
     }
 }
@@ -770,6 +772,7 @@ void TMaster::UpdateStatusBar() {
     }
     FPanels.at(1)->setText(sampleModeText(SampleMode, SampleInterval));
     FPanels.at(2)->setText(SampleStatus);
+    FPanels.at(2)->setToolTip(SampleStatus); // whole, when a narrow window cuts the panel
 }
 
 void TMaster::UpdateToolbars() {

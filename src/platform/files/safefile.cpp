@@ -79,6 +79,12 @@ bool writeAll(int fd, QByteArrayView data) {
 }
 
 bool writeFileSafely(const QString& path, QByteArrayView data, QString* error) {
+    return writeFileSafely(
+        path, [data](const FileSink& write) { return write(data); }, error);
+}
+
+bool writeFileSafely(const QString& path, const std::function<bool(const FileSink&)>& produce,
+                     QString* error) {
     FileCalls& calls = fileCalls();
     const auto fail = [error](const QString& what, int code) {
         if (error)
@@ -123,8 +129,19 @@ bool writeFileSafely(const QString& path, QByteArrayView data, QString* error) {
         ::unlink(tempName.constData());
         return fail(what, code);
     };
-    if (!writeAll(fd, data))
-        return discardTemp(QStringLiteral("cannot write the file"));
+    bool refused = false;
+    int refusal = 0;
+    const FileSink sink = [&](QByteArrayView piece) {
+        if (!refused && !writeAll(fd, piece)) {
+            refused = true;
+            refusal = errno;
+        }
+        return !refused;
+    };
+    if (!produce(sink)) {
+        errno = refusal;
+        return discardTemp(refused ? QStringLiteral("cannot write the file") : QString());
+    }
     if (calls.fsync(fd) != 0)
         return discardTemp(QStringLiteral("cannot write the file to the disk"));
     const int closed = calls.close(fd);

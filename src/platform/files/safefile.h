@@ -9,6 +9,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <sys/types.h>
 
@@ -40,5 +41,15 @@ bool writeAll(int fd, QByteArrayView data);
 // `error` set to what failed and the operating system's reason ("No space left on device"),
 // when the file could not be written completely: the earlier file is then untouched.
 bool writeFileSafely(const QString& path, QByteArrayView data, QString* error);
+
+// Takes a file's bytes piece by piece; false, with errno set, when the disk refused them.
+using FileSink = std::function<bool(QByteArrayView)>;
+
+// The same for a file made piece by piece, which then never has to be whole in memory:
+// `produce` gives every piece to the sink in order. It returns false to give up, after a
+// refused piece or for a reason of its own; `error` then holds the disk's reason, or is
+// left empty for the producer to give its own.
+bool writeFileSafely(const QString& path, const std::function<bool(const FileSink&)>& produce,
+                     QString* error);
 
 } // namespace tessary

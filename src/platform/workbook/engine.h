@@ -95,10 +95,15 @@ public:
     }
 
 private:
+    // Blocks come from a pool of large slabs (see workbook_impl.cpp).
+    struct FreeBlock {
+        void operator()(Cell* cells) const;
+    };
     struct Block {
         std::size_t number;
-        std::unique_ptr<Cell[]> cells;
+        std::unique_ptr<Cell[], FreeBlock> cells;
     };
+    static Cell* newBlock();
     std::vector<Block>::const_iterator lowerBound(std::size_t number) const {
         return std::lower_bound(m_blocks.begin(), m_blocks.end(), number,
                                 [](const Block& b, std::size_t n) { return b.number < n; });

@@ -181,25 +181,32 @@ ReadResult readWorkbook(const QString& path, Workbook& book) {
 bool writeWorkbook(const Workbook& book, const QString& path, FileType type, QString* error) {
     const QString name = QFileInfo(path).fileName();
     QString reason;
-    QByteArray bytes;
+    std::function<bool(const tessary::FileSink&)> produce;
     switch (type) {
     case FileType::Vts2:
     case FileType::Vts3:
     case FileType::Xlsx:
-        bytes = fileio::writeXlsx(book, &reason);
+        produce = [&](const tessary::FileSink& sink) {
+            return fileio::writeXlsx(book, sink, &reason);
+        };
         break;
     case FileType::Excel4:
     case FileType::Excel5:
-        bytes = fileio::writeXml2003(book);
+        produce = [&](const tessary::FileSink& sink) { return sink(fileio::writeXml2003(book)); };
         break;
     case FileType::TabText:
-        bytes = fileio::writeTabText(book);
+        produce = [&](const tessary::FileSink& sink) { return fileio::writeTabText(book, sink); };
         break;
     default:
         reason = QStringLiteral("this file type cannot be written");
     }
-    if (reason.isEmpty() && tessary::writeFileSafely(path, bytes, &reason))
-        return true;
+    if (produce) {
+        QString written;
+        if (tessary::writeFileSafely(path, produce, &written))
+            return true;
+        if (!written.isEmpty())
+            reason = written; // the disk's reason comes first
+    }
     if (error)
         *error = name + QStringLiteral(": ") + reason;
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 // Internals shared by the file readers and writers.
 
+#include "platform/files/safefile.h"
 #include "platform/workbook/fileio.h"
 
 #include <QByteArray>
@@ -17,10 +18,15 @@ bool readOds(const QByteArray& data, Workbook& book, QString* error);
 bool readXml2003(const QByteArray& data, Workbook& book, QString* error);
 bool readTabText(const QByteArray& data, Workbook& book, QString* error);
 
-// Each writer returns the whole file; an empty result with a reason on failure.
-QByteArray writeXlsx(const Workbook& book, QString* error);
+// The large formats are written piece by piece to `sink`: false when it refused a piece, or
+// with a reason of the writer's own. Excel 2003 XML is returned whole.
+bool writeXlsx(const Workbook& book, const tessary::FileSink& sink, QString* error);
 QByteArray writeXml2003(const Workbook& book);
-QByteArray writeTabText(const Workbook& book);
+bool writeTabText(const Workbook& book, const tessary::FileSink& sink);
+
+// Pieces of about this size go to a sink: large enough that a write call costs nothing, small
+// enough to stay in the cache and never build a whole file in memory.
+inline constexpr std::size_t kSinkPiece = std::size_t{1} << 20;
 
 // The format of a file's bytes; Unknown when none fits.
 FileType sniffFormat(const QByteArray& data);

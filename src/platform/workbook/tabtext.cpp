@@ -25,16 +25,14 @@ QString decodeWindows1252(const QByteArray& data) {
     return out;
 }
 
-QString decodeText(const QByteArray& data) {
-    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(data.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                         : QStringConverter::Utf16BE);
-        return utf16(data.mid(2));
+// Text other than UTF-8, decoded whole.
+QString decodeText(const QByteArray& body, bool utf16) {
+    if (utf16) {
+        QStringDecoder decoder(body.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                           : QStringConverter::Utf16BE);
+        return decoder(body.mid(2));
     }
-    const QByteArray body = data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
-    QStringDecoder utf8(QStringConverter::Utf8);
-    QString text = utf8(body);
-    return utf8.hasError() ? decodeWindows1252(body) : text;
+    return decodeWindows1252(body);
 }
 
 bool parseNumberField(QStringView field, double& out) {
@@ -74,20 +72,49 @@ void putField(Sheet& sheet, int row, int col, QStringView field) {
         sheet.setText(row, col, field.toString());
 }
 
-} // namespace
+// A field of UTF-8 bytes: numbers, most of a results file, straight from the bytes; the
+// rest as text.
+void putField(Sheet& sheet, int row, int col, std::string_view field) {
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::string_view t = field;
+    while (!t.empty() && space(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && space(t.back()))
+        t.remove_suffix(1);
+    if (!t.empty() && t.front() == '+')
+        t.remove_prefix(1);
+    double number = 0;
+    const char* end = t.data() + t.size();
+    const auto [p, ec] = std::from_chars(t.data(), end, number);
+    if (!t.empty() && ec == std::errc() && p == end && std::isfinite(number))
+        sheet.setNumber(row, col, number);
+    else if (!field.empty())
+        putField(sheet, row, col, QString::fromUtf8(field.data(), qsizetype(field.size())));
+}
 
-bool readTabText(const QByteArray& data, Workbook& book, QString* error) {
-    const QString text = decodeText(data);
-    Sheet& sheet = book.sheet(1);
+qsizetype fieldLength(QStringView field) {
+    return field.size();
+}
+
+qsizetype fieldLength(std::string_view field) {
+    // UTF-8 never takes fewer bytes than UTF-16 takes units.
+    return qsizetype(field.size()) <= kMaxCellText
+               ? qsizetype(field.size())
+               : QString::fromUtf8(field.data(), qsizetype(field.size())).size();
+}
+
+// The fields of `text` (QStringView, or std::string_view of valid UTF-8) into the sheet;
+// Quoted collects a quoted field (QString or std::string).
+template <class Quoted, class View> bool readFields(View text, Sheet& sheet, QString* error) {
     int row = 1, col = 1;
-    QString quoted;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    const auto delimiter = [&](qsizetype k) {
+    Quoted quoted;
+    std::size_t i = 0;
+    const std::size_t n = std::size_t(text.size());
+    const auto delimiter = [&](std::size_t k) {
         return text[k] == u'\t' || text[k] == u'\n' || text[k] == u'\r';
     };
     while (i < n) {
-        QStringView field;
+        View field;
         if (text[i] == u'"') {
             // A field that starts with a quote runs to the closing quote ("" is one quote)
             // and may hold tabs and line breaks, as Excel writes them.
@@ -96,7 +123,7 @@ bool readTabText(const QByteArray& data, Workbook& book, QString* error) {
             while (i < n) {
                 if (text[i] == u'"') {
                     if (i + 1 < n && text[i + 1] == u'"') {
-                        quoted += u'"';
+                        quoted += text[i];
                         i += 2;
                         continue;
                     }
@@ -107,12 +134,12 @@ bool readTabText(const QByteArray& data, Workbook& book, QString* error) {
             }
             for (; i < n && !delimiter(i); ++i)
                 quoted += text[i];
-            field = quoted;
+            field = View(quoted);
         } else {
-            const qsizetype start = i;
+            const std::size_t start = i;
             while (i < n && !delimiter(i))
                 ++i;
-            field = QStringView(text).mid(start, i - start);
+            field = View(text.data() + start, qsizetype(i - start));
         }
         if (row > kMaxRows || col > kMaxCols) {
             *error = QStringLiteral("line %1 is beyond the sheet's %2 rows and %3 columns")
@@ -121,7 +148,7 @@ bool readTabText(const QByteArray& data, Workbook& book, QString* error) {
                          .arg(kMaxCols);
             return false;
         }
-        if (field.size() > kMaxCellText) {
+        if (fieldLength(field) > kMaxCellText) {
             *error = QStringLiteral("the text in %1 is longer than %2 characters")
                          .arg(cellName(row, col))
                          .arg(kMaxCellText);
@@ -143,15 +170,38 @@ bool readTabText(const QByteArray& data, Workbook& book, QString* error) {
     return true;
 }
 
-QByteArray writeTabText(const Workbook& book) {
+} // namespace
+
+bool readTabText(const QByteArray& data, Workbook& book, QString* error) {
+    Sheet& sheet = book.sheet(1);
+    const bool utf16 = data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF");
+    const QByteArrayView body =
+        QByteArrayView(data).sliced(!utf16 && data.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    // UTF-8, by far the most usual, is read from the bytes without decoding it whole.
+    if (!utf16 && body.isValidUtf8())
+        return readFields<std::string>(std::string_view(body.data(), std::size_t(body.size())),
+                                       sheet, error);
+    const QString text = decodeText(body.toByteArray(), utf16);
+    return readFields<QString>(QStringView(text), sheet, error);
+}
+
+bool writeTabText(const Workbook& book, const tessary::FileSink& sink) {
     const Sheet& sheet = book.sheet(std::max(1, book.currentSheet()));
     std::string out;
+    out.reserve(kSinkPiece + 4096);
+    bool ok = true;
+    const auto flush = [&] {
+        ok = ok && sink(QByteArrayView(out.data(), qsizetype(out.size())));
+        out.clear();
+    };
     int row = 1, col = 1;
     sheet.forEachCell([&](const Sheet::CellInfo& cell) {
         const int r = cell.row, c = cell.col;
         const Value v = cell.formula ? sheet.value(r, c) : cell.value;
-        if (v.isEmpty())
+        if (v.isEmpty() || !ok)
             return;
+        if (out.size() >= kSinkPiece)
+            flush();
         for (; row < r; ++row, col = 1)
             out += "\r\n";
         for (; col < c; ++col)
@@ -168,7 +218,8 @@ QByteArray writeTabText(const Workbook& book) {
     });
     if (row > 1 || col > 1)
         out += "\r\n";
-    return QByteArray(out.data(), qsizetype(out.size()));
+    flush();
+    return ok;
 }
 
 } // namespace wb::fileio

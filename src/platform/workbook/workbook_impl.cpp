@@ -6,6 +6,9 @@
 
 #include <QDateTime>
 #include <atomic>
+#include <mutex>
+#include <sys/mman.h>
+#include <type_traits>
 
 namespace wb {
 
@@ -37,7 +40,119 @@ Cell& CellBlocks::ensure(std::size_t i) {
     if (Cell* c = find(i))
         return *c;
     const auto at = m_blocks.begin() + (lowerBound(b) - m_blocks.cbegin());
-    return m_blocks.insert(at, Block{b, std::make_unique<Cell[]>(kBlock)})->cells[i & (kBlock - 1)];
+    return m_blocks.insert(at, Block{b, std::unique_ptr<Cell[], FreeBlock>(newBlock())})
+        ->cells[i & (kBlock - 1)];
+}
+
+namespace {
+
+// Cell blocks are carved from 2 MB slabs the kernel may back with huge pages: filled from
+// the general heap, a sheet of millions of cells costs a page fault every 4 KB, a third of
+// the time it takes to open a large file. A slab goes back to the system once its last
+// block is freed (one is kept, so that a sheet growing and shrinking at a boundary does
+// not map and unmap it every time).
+class BlockPool {
+public:
+    // Never destroyed: workbooks held in statics may free their cells after it.
+    static BlockPool& instance() {
+        static auto* pool = new BlockPool;
+        return *pool;
+    }
+
+    void* take() {
+        std::lock_guard lock(m_mutex);
+        if (!m_partial)
+            link(newSlab());
+        Slab* s = m_partial;
+        void* block = s->free;
+        if (block)
+            s->free = *static_cast<void**>(block);
+        else
+            block = reinterpret_cast<char*>(s) + kBlockBytes * s->fresh++;
+        if (++s->used == kPerSlab)
+            unlink(s);
+        return block;
+    }
+
+    void give(void* block) {
+        std::lock_guard lock(m_mutex);
+        const auto s = reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) &
+                                               ~std::uintptr_t(kSlabBytes - 1));
+        if (s->used-- == kPerSlab)
+            link(s);
+        *static_cast<void**>(block) = s->free;
+        s->free = block;
+        if (s->used == 1 && (s->next || s->prev)) {
+            unlink(s);
+            ::munmap(s, kSlabBytes);
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlabBytes = std::size_t{2} << 20;
+    static constexpr std::size_t kBlockBytes = sizeof(Cell) * CellBlocks::kBlock;
+    // The slab's first block holds its header.
+    static constexpr std::size_t kPerSlab = kSlabBytes / kBlockBytes;
+
+    struct Slab {
+        Slab* prev = nullptr; // among the slabs with free blocks
+        Slab* next = nullptr;
+        void* free = nullptr;  // a freed block, holding the next one
+        std::size_t used = 1;  // the header
+        std::size_t fresh = 1; // blocks from here on were never handed out
+    };
+    static_assert(sizeof(Slab) <= kBlockBytes);
+
+    static Slab* newSlab() {
+        // Twice the size, to cut an aligned slab out of it.
+        void* p = ::mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t aligned = (start + kSlabBytes - 1) & ~std::uintptr_t(kSlabBytes - 1);
+        if (aligned > start)
+            ::munmap(p, aligned - start);
+        if (const std::uintptr_t tail = start + 2 * kSlabBytes - (aligned + kSlabBytes))
+            ::munmap(reinterpret_cast<void*>(aligned + kSlabBytes), tail);
+        void* slab = reinterpret_cast<void*>(aligned);
+        ::madvise(slab, kSlabBytes, MADV_HUGEPAGE); // a hint: without it, small pages
+        return new (slab) Slab;
+    }
+    void link(Slab* s) {
+        s->prev = nullptr;
+        s->next = m_partial;
+        if (m_partial)
+            m_partial->prev = s;
+        m_partial = s;
+    }
+    void unlink(Slab* s) {
+        if (s->prev)
+            s->prev->next = s->next;
+        else
+            m_partial = s->next;
+        if (s->next)
+            s->next->prev = s->prev;
+        s->prev = s->next = nullptr;
+    }
+
+    std::mutex m_mutex;
+    Slab* m_partial = nullptr; // slabs with free blocks
+};
+
+} // namespace
+
+Cell* CellBlocks::newBlock() {
+    auto* cells = static_cast<Cell*>(BlockPool::instance().take());
+    std::uninitialized_value_construct_n(cells, kBlock);
+    return cells;
+}
+
+// Blocks go back to the pool without their cells' destructors.
+static_assert(std::is_trivially_destructible_v<Cell>);
+
+void CellBlocks::FreeBlock::operator()(Cell* cells) const {
+    BlockPool::instance().give(cells);
 }
 
 WorkbookImpl::WorkbookImpl() : now(systemNow), uid(nextUid()) {

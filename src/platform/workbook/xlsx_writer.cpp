@@ -1,5 +1,6 @@
-// Office Open XML writer. Parts are streamed by hand into strings (no document tree) and
-// zipped with libzip at a low deflate level: saving 100,000 rows must take well under 2 s.
+// Office Open XML writer. Parts are written by hand into strings (no document tree) and
+// zipped at a low deflate level; worksheets go to the file in pieces, packed on a second
+// thread while the next piece is made, so that a 100,000-row sheet is never whole in memory.
 //
 // Column heading texts and the heading height have no place in SpreadsheetML. They go into
 // a part of our own, tessary/layout.xml, linked from the package relationships with the
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <future>
 #include <vector>
 
 namespace wb::fileio {
@@ -270,8 +270,7 @@ void appendColumns(std::string& out, const Sheet& sheet) {
 // formulas: the first cell carries the text and the range, the others only the group
 // number. Reading them back compiles one formula, not one per row.
 // One pass over a sheet before its cells are written, in the order they are written:
-// runs of shared formulas, the shared strings, and formula results brought up to date. The
-// cells can then be written in parallel: nothing below changes the workbook or this.
+// runs of shared formulas, the shared strings, and formula results brought up to date.
 class SheetPrepass {
 public:
     SheetPrepass(const Sheet& sheet, SharedStrings& strings) {
@@ -408,20 +407,25 @@ void appendCellBody(std::string& out, const Sheet& sheet, const Sheet::CellInfo&
     out += "</v>";
 }
 
-// The <row> elements of rows first..last: rows are written for their cells, and rows
-// without cells for their height.
-std::string rowsXml(const Sheet& sheet, int first, int last, const SharedStrings& strings,
-                    const SheetPrepass& formulas) {
-    std::string out;
-    // About 50 bytes a cell: growing a 200 MB string by copying costs more than guessing.
-    // Sparse sheets (one cell far out) must not reserve rows x columns, hence the cap.
-    const double cells = double(std::min(sheet.lastRow(), last) - first + 1) * sheet.lastCol();
-    out.reserve(std::size_t(std::clamp(cells * 56.0, 0.0, 256.0 * 1024 * 1024)));
+// Hands `out` to the part being written once it holds a piece's worth; false once the
+// archive failed.
+bool flushPiece(std::string& out, ZipWriter& zip, bool ok) {
+    if (!ok || out.size() < kSinkPiece)
+        return ok;
+    ok = zip.write(out);
+    out.reserve(kSinkPiece + 64 * 1024);
+    return ok;
+}
+
+// The <row> elements, appended to `out` and handed on in pieces: rows are written for their
+// cells, and rows without cells for their height.
+bool appendRows(std::string& out, ZipWriter& zip, const Sheet& sheet, const SharedStrings& strings,
+                const SheetPrepass& formulas) {
     const std::vector<int> tall = sheet.customRows();
-    auto nextTall = std::lower_bound(tall.begin(), tall.end(), first);
+    auto nextTall = tall.begin();
     int openRow = 0;
     const auto emptyRowsBefore = [&](int row) {
-        for (; nextTall != tall.end() && *nextTall < row && *nextTall <= last; ++nextTall)
+        for (; nextTall != tall.end() && *nextTall < row; ++nextTall)
             if (*nextTall > openRow) {
                 appendRowStart(out, sheet, *nextTall);
                 out += "</row>";
@@ -429,46 +433,54 @@ std::string rowsXml(const Sheet& sheet, int first, int last, const SharedStrings
     };
     std::vector<std::string> colNames(1);
     int lastCol = 0;
-    sheet.forEachCell(
-        [&](const Sheet::CellInfo& cell) {
-            if (cell.row != openRow) {
-                if (openRow)
-                    out += "</row>";
-                emptyRowsBefore(cell.row);
-                appendRowStart(out, sheet, cell.row);
-                openRow = cell.row;
-                lastCol = 0;
-            }
-            out += "<c";
-            // A cell next to the previous one goes without its reference, which readers
-            // (Excel, LibreOffice, ours) infer: a quarter less XML to write, zip and parse.
-            if (cell.col != lastCol + 1) {
-                while (colNames.size() <= std::size_t(cell.col))
-                    colNames.push_back(columnName(int(colNames.size())).toStdString());
-                out += " r=\"";
-                out += colNames[std::size_t(cell.col)];
-                appendInt(out, cell.row);
-                out += '"';
-            }
-            lastCol = cell.col;
-            if (cell.style != 0) {
-                out += " s=\"";
-                appendInt(out, cell.style);
-                out += '"';
-            }
-            appendCellBody(out, sheet, cell, strings, formulas);
-            out += "</c>";
-        },
-        first, last);
+    bool ok = true;
+    sheet.forEachCell([&](const Sheet::CellInfo& cell) {
+        if (!ok)
+            return;
+        if (cell.row != openRow) {
+            if (openRow)
+                out += "</row>";
+            ok = flushPiece(out, zip, ok);
+            emptyRowsBefore(cell.row);
+            appendRowStart(out, sheet, cell.row);
+            openRow = cell.row;
+            lastCol = 0;
+        }
+        out += "<c";
+        // A cell next to the previous one goes without its reference, which readers
+        // (Excel, LibreOffice, ours) infer: a quarter less XML to write, zip and parse.
+        if (cell.col != lastCol + 1) {
+            while (colNames.size() <= std::size_t(cell.col))
+                colNames.push_back(columnName(int(colNames.size())).toStdString());
+            out += " r=\"";
+            out += colNames[std::size_t(cell.col)];
+            appendInt(out, cell.row);
+            out += '"';
+        }
+        lastCol = cell.col;
+        if (cell.style != 0) {
+            out += " s=\"";
+            appendInt(out, cell.style);
+            out += '"';
+        }
+        appendCellBody(out, sheet, cell, strings, formulas);
+        out += "</c>";
+    });
     if (openRow)
         out += "</row>";
     emptyRowsBefore(kMaxRows + 1);
-    return out;
+    return ok;
 }
 
-std::string sheetXml(const Sheet& sheet, SharedStrings& strings) {
+// A worksheet part, written while it is packed.
+bool writeSheet(ZipWriter& zip, const std::string& part, const Sheet& sheet,
+                SharedStrings& strings) {
     const SheetPrepass formulas(sheet, strings);
-    std::string out = kXmlHead;
+    if (!zip.beginPart(part.c_str()))
+        return false;
+    std::string out;
+    out.reserve(kSinkPiece + 64 * 1024);
+    out += kXmlHead;
     out += "<worksheet xmlns=\"";
     out += kMainNs;
     out += "\" xmlns:r=\"";
@@ -480,19 +492,7 @@ std::string sheetXml(const Sheet& sheet, SharedStrings& strings) {
     out += "\"/>";
     appendColumns(out, sheet);
     out += "<sheetData>";
-    // Formatting numbers is most of the work: a large sheet's lower half is written on a
-    // second thread.
-    const int rows = std::max(sheet.lastRow(), 1);
-    const bool large = double(rows) * sheet.lastCol() > 200000;
-    const int mid = large ? rows / 2 : kMaxRows;
-    auto lower = std::async(large ? std::launch::async : std::launch::deferred,
-                            [&] { return rowsXml(sheet, mid + 1, kMaxRows, strings, formulas); });
-    std::string upper = rowsXml(sheet, 1, mid, strings, formulas);
-    std::string rest = lower.get();
-    out.reserve(out.size() + upper.size() + rest.size() + 4096);
-    out += upper;
-    std::string().swap(upper);
-    out += rest;
+    bool ok = appendRows(out, zip, sheet, strings, formulas);
     out += "</sheetData>";
     const PrintSettings& p = sheet.printSettings();
     if (p.gridLines || p.rowColHeadings) {
@@ -524,7 +524,7 @@ std::string sheetXml(const Sheet& sheet, SharedStrings& strings) {
         out += "</oddFooter></headerFooter>";
     }
     out += "</worksheet>";
-    return out;
+    return ok && zip.write(out) && zip.endPart();
 }
 
 std::string layoutXml(const Workbook& book) {
@@ -555,10 +555,10 @@ std::string layoutXml(const Workbook& book) {
 
 } // namespace
 
-QByteArray writeXlsx(const Workbook& book, QString* error) {
+bool writeXlsx(const Workbook& book, const tessary::FileSink& sink, QString* error) {
     const StyleTable styles(book);
     SharedStrings strings;
-    ZipWriter zip(kDeflateLevel);
+    ZipWriter zip(kDeflateLevel, sink);
     const int n = book.sheetCount();
 
     std::string types = kXmlHead;
@@ -600,8 +600,7 @@ QByteArray writeXlsx(const Workbook& book, QString* error) {
                   "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
                   "worksheet\" Target=\"worksheets/sheet" +
                   num + ".xml\"/>";
-        ok = zip.add(("xl/worksheets/sheet" + num + ".xml").c_str(),
-                     sheetXml(book.sheet(i), strings));
+        ok = writeSheet(zip, "xl/worksheets/sheet" + num + ".xml", book.sheet(i), strings);
     }
     types += "</Types>";
     wbXml += "</sheets></workbook>";
@@ -636,11 +635,10 @@ QByteArray writeXlsx(const Workbook& book, QString* error) {
          zip.add("xl/workbook.xml", std::move(wbXml)) &&
          zip.add("xl/_rels/workbook.xml.rels", std::move(wbRels)) &&
          zip.add("xl/styles.xml", styles.xml()) && zip.add("xl/sharedStrings.xml", strings.xml()) &&
-         zip.add("tessary/layout.xml", layoutXml(book));
-    QByteArray bytes = ok ? zip.finish() : QByteArray();
-    if (bytes.isEmpty())
+         zip.add("tessary/layout.xml", layoutXml(book)) && zip.close();
+    if (!ok)
         *error = zip.error();
-    return bytes;
+    return ok;
 }
 
 } // namespace wb::fileio

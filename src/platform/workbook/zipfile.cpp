@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 #include <zip.h>
+#include <zlib.h>
 
 namespace wb::fileio {
 
@@ -201,12 +202,12 @@ bool ZipReader::read(const char* name, QByteArray& out, qint64 limit) {
 
 namespace {
 
-void put16(QByteArray& out, unsigned v) {
+void put16(std::string& out, unsigned v) {
     out += char(v & 0xFF);
     out += char((v >> 8) & 0xFF);
 }
 
-void put32(QByteArray& out, std::uint32_t v) {
+void put32(std::string& out, std::uint32_t v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
@@ -220,111 +221,295 @@ std::pair<unsigned, unsigned> dosNow() {
             unsigned(std::max(d.year() - 1980, 0) << 9 | d.month() << 5 | d.day())};
 }
 
-constexpr std::uint32_t kZip32Limit = 0xFFFFFFFFu;
+constexpr std::uint64_t kZip32Limit = 0xFFFFFFFFu;
+constexpr unsigned kUtf8Names = 0x0800;
+constexpr unsigned kDescriptor = 0x0008; // sizes and checksum follow the data
+constexpr unsigned kDeflated = 8;
+
+QString tooLarge(const std::string& name) {
+    return QStringLiteral("%1 is larger than a zip archive can hold")
+        .arg(QString::fromStdString(name));
+}
 
 } // namespace
 
-ZipWriter::ZipWriter(int level) : m_level(level) {}
+// Deflates a part given in pieces on a thread of its own and hands the packed bytes to the
+// sink as they come. zlib, as libdeflate packs only whole buffers.
+class ZipWriter::Packer {
+public:
+    Packer(int level, const tessary::FileSink& sink) : m_sink(sink) {
+        m_ok = deflateInit2(&m_z, std::clamp(level, 0, 9), Z_DEFLATED, -MAX_WBITS, 8,
+                            Z_DEFAULT_STRATEGY) == Z_OK;
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Packer() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        deflateEnd(&m_z);
+    }
+    Packer(const Packer&) = delete;
+    Packer& operator=(const Packer&) = delete;
 
-// Packs a part with libdeflate: several times faster than zlib at the same ratio. Large
-// parts are packed on another thread while the caller builds the next.
-bool ZipWriter::add(const char* name, std::string data) {
-    if (data.size() >= kZip32Limit) {
-        m_error =
-            QStringLiteral("%1 is larger than a zip archive can hold").arg(QString::fromUtf8(name));
+    // False once packing or the sink failed.
+    bool push(std::string& piece) {
+        std::unique_lock lock(m_mutex);
+        m_size += piece.size();
+        if (m_size >= kZip32Limit)
+            m_ok = false;
+        m_changed.wait(lock, [&] { return !m_ok || m_full.size() < kQueued; });
+        if (!m_ok)
+            return false;
+        m_full.push_back(std::move(piece));
+        piece.clear();
+        if (!m_spare.empty()) {
+            piece = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        m_changed.notify_all();
+        return true;
+    }
+    // Waits for the last packed bytes: false when packing or the sink failed.
+    bool finish(Entry& e) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+        e.crc = m_crc;
+        e.size = std::uint32_t(m_size);
+        e.packed = std::uint32_t(m_z.total_out);
+        return m_ok && m_z.total_out < kZip32Limit;
+    }
+    bool tooLarge() const { return m_size >= kZip32Limit; }
+
+private:
+    static constexpr std::size_t kQueued = 2;
+    static constexpr std::size_t kOut = 256 * 1024;
+
+    void run() {
+        const auto out = std::make_unique_for_overwrite<Bytef[]>(kOut);
+        for (;;) {
+            std::string piece;
+            bool last = false;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stopped || m_ended || !m_full.empty(); });
+                if (m_stopped || !m_ok)
+                    return;
+                if (!m_full.empty()) {
+                    piece = std::move(m_full.front());
+                    m_full.pop_front();
+                }
+                last = m_ended && m_full.empty(); // nothing comes after an end
+            }
+            m_crc = std::uint32_t(libdeflate_crc32(m_crc, piece.data(), piece.size()));
+            const bool ok = deflatePiece(piece, last, out.get());
+            std::lock_guard lock(m_mutex);
+            if (!ok)
+                m_ok = false;
+            piece.clear();
+            m_spare.push_back(std::move(piece));
+            m_changed.notify_all();
+            if (last || !ok)
+                return;
+        }
+    }
+
+    bool deflatePiece(std::string& piece, bool last, Bytef* out) {
+        m_z.next_in = reinterpret_cast<Bytef*>(piece.data());
+        m_z.avail_in = uInt(piece.size());
+        for (;;) {
+            m_z.next_out = out;
+            m_z.avail_out = uInt(kOut);
+            const int rc = deflate(&m_z, last ? Z_FINISH : Z_NO_FLUSH);
+            if (rc == Z_STREAM_ERROR)
+                return false;
+            const auto n = qsizetype(kOut - m_z.avail_out);
+            if (n > 0 && !m_sink(QByteArrayView(reinterpret_cast<const char*>(out), n)))
+                return false;
+            if (last ? rc == Z_STREAM_END : m_z.avail_in == 0 && m_z.avail_out != 0)
+                return true;
+        }
+    }
+
+    const tessary::FileSink& m_sink;
+    z_stream m_z{};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::string> m_full;
+    std::vector<std::string> m_spare;
+    bool m_ok = true, m_ended = false, m_stopped = false;
+    std::uint32_t m_crc = 0;
+    std::uint64_t m_size = 0;
+};
+
+ZipWriter::ZipWriter(int level, tessary::FileSink sink)
+    : m_level(level), m_sink(std::move(sink)), m_stamp(dosNow()) {}
+
+ZipWriter::ZipWriter(int level)
+    : ZipWriter(level, [this](QByteArrayView piece) {
+          m_memory.append(piece);
+          return true;
+      }) {}
+
+ZipWriter::~ZipWriter() = default;
+
+bool ZipWriter::put(const char* data, std::size_t size) {
+    m_offset += size;
+    return m_sink(QByteArrayView(data, qsizetype(size)));
+}
+
+bool ZipWriter::header(const Entry& e) {
+    if (m_packer) {
+        m_error = QStringLiteral("a part is still being written");
         return false;
     }
+    if (m_offset >= kZip32Limit || m_entries.size() >= 0xFFFF) {
+        m_error = QStringLiteral("the workbook is larger than a zip archive can hold");
+        return false;
+    }
+    std::string h;
+    put32(h, 0x04034b50);
+    put16(h, 20); // version needed: deflate
+    put16(h, e.flags);
+    put16(h, e.method);
+    put16(h, m_stamp.first);
+    put16(h, m_stamp.second);
+    put32(h, e.crc);
+    put32(h, e.packed);
+    put32(h, e.size);
+    put16(h, unsigned(e.name.size()));
+    put16(h, 0); // extra field
+    h += e.name;
+    return put(h.data(), h.size());
+}
+
+// Whole parts are packed with libdeflate: several times faster than zlib at the same ratio.
+bool ZipWriter::add(const char* name, std::string data) {
     Entry e;
     e.name = name;
+    if (data.size() >= kZip32Limit) {
+        m_error = tooLarge(e.name);
+        return false;
+    }
+    e.flags = kUtf8Names;
+    e.offset = std::uint32_t(m_offset);
     e.size = std::uint32_t(data.size());
-    const int level = m_level;
-    auto pack = [level, data = std::move(data)]() mutable {
-        Packed out;
-        out.crc = std::uint32_t(libdeflate_crc32(0, data.data(), data.size()));
-        if (level > 0) {
-            libdeflate_compressor* c = libdeflate_alloc_compressor(level);
-            if (c) {
-                const std::size_t bound = libdeflate_deflate_compress_bound(c, data.size());
-                const auto buf = std::make_unique_for_overwrite<char[]>(bound);
-                const std::size_t n =
-                    libdeflate_deflate_compress(c, data.data(), data.size(), buf.get(), bound);
-                libdeflate_free_compressor(c);
-                if (n > 0 && n < data.size()) {
-                    out.bytes.assign(buf.get(), n);
-                    out.deflated = true;
-                    return out;
-                }
-            }
+    e.crc = std::uint32_t(libdeflate_crc32(0, data.data(), data.size()));
+    std::unique_ptr<char[]> buf;
+    std::size_t n = 0;
+    if (m_level > 0) {
+        if (libdeflate_compressor* c = libdeflate_alloc_compressor(m_level)) {
+            const std::size_t bound = libdeflate_deflate_compress_bound(c, data.size());
+            buf = std::make_unique_for_overwrite<char[]>(bound);
+            n = libdeflate_deflate_compress(c, data.data(), data.size(), buf.get(), bound);
+            libdeflate_free_compressor(c);
         }
-        out.bytes = std::move(data); // stored: packing would not make it smaller
-        return out;
-    };
-    constexpr std::size_t kBackground = 1 << 20;
-    e.packing = std::async(e.size > kBackground ? std::launch::async : std::launch::deferred,
-                           std::move(pack));
+    }
+    const bool deflated = n > 0 && n < data.size(); // else stored: packing would not help
+    e.method = deflated ? kDeflated : 0;
+    e.packed = deflated ? std::uint32_t(n) : e.size;
+    if (!header(e) || !(deflated ? put(buf.get(), n) : put(data.data(), data.size())))
+        return false;
     m_entries.push_back(std::move(e));
     return true;
 }
 
-QByteArray ZipWriter::finish() {
-    const auto [time, date] = dosNow();
-    std::vector<Packed> packed;
-    qsizetype total = 0;
-    for (Entry& e : m_entries) {
-        packed.push_back(e.packing.get());
-        total += qsizetype(packed.back().bytes.size() + 2 * e.name.size()) + 128;
+bool ZipWriter::beginPart(const char* name) {
+    Entry e;
+    e.name = name;
+    e.flags = kUtf8Names | kDescriptor;
+    e.method = kDeflated;
+    e.offset = std::uint32_t(m_offset);
+    if (!header(e))
+        return false;
+    m_entries.push_back(std::move(e));
+    m_packer = std::make_unique<Packer>(m_level, m_sink);
+    return true;
+}
+
+bool ZipWriter::write(std::string& piece) {
+    if (!m_packer || m_packer->push(piece))
+        return m_packer != nullptr;
+    if (m_packer->tooLarge())
+        m_error = tooLarge(m_entries.back().name);
+    return false;
+}
+
+bool ZipWriter::endPart() {
+    if (!m_packer)
+        return false;
+    Entry& e = m_entries.back();
+    const bool packed = m_packer->finish(e);
+    const bool large = m_packer->tooLarge();
+    m_packer.reset();
+    if (!packed) {
+        if (large)
+            m_error = tooLarge(e.name);
+        return false;
     }
-    QByteArray out, directory;
-    out.reserve(total);
-    int count = 0;
-    for (Entry& e : m_entries) {
-        const Packed& p = packed[std::size_t(count)];
-        const auto offset = qint64(out.size());
-        if (offset + qint64(p.bytes.size()) + 4096 >= qint64(kZip32Limit) || count == 0xFFFF) {
-            m_error = QStringLiteral("the workbook is larger than a zip archive can hold");
-            return {};
-        }
-        // Local header and central directory entry share everything from "version needed".
-        QByteArray common;
-        put16(common, 20);     // version needed: deflate
-        put16(common, 0x0800); // names are UTF-8
-        put16(common, p.deflated ? 8 : 0);
-        put16(common, time);
-        put16(common, date);
-        put32(common, p.crc);
-        put32(common, std::uint32_t(p.bytes.size()));
-        put32(common, e.size);
-        put16(common, unsigned(e.name.size()));
-        put16(common, 0); // extra field
+    std::string d;
+    put32(d, 0x08074b50);
+    put32(d, e.crc);
+    put32(d, e.packed);
+    put32(d, e.size);
+    m_offset += e.packed;
+    return put(d.data(), d.size());
+}
 
-        put32(out, 0x04034b50);
-        out += common;
-        out.append(e.name.data(), qsizetype(e.name.size()));
-        out.append(p.bytes.data(), qsizetype(p.bytes.size()));
-
+bool ZipWriter::close() {
+    if (m_packer) {
+        m_error = QStringLiteral("a part is still being written");
+        return false;
+    }
+    std::string directory;
+    for (const Entry& e : m_entries) {
         put32(directory, 0x02014b50);
         put16(directory, 20); // made by: MS-DOS attributes, zip 2.0
-        directory += common;
+        put16(directory, 20); // version needed: deflate
+        put16(directory, e.flags);
+        put16(directory, e.method);
+        put16(directory, m_stamp.first);
+        put16(directory, m_stamp.second);
+        put32(directory, e.crc);
+        put32(directory, e.packed);
+        put32(directory, e.size);
+        put16(directory, unsigned(e.name.size()));
+        put16(directory, 0); // extra field
         put16(directory, 0); // comment
         put16(directory, 0); // disk
         put16(directory, 0); // internal attributes
         put32(directory, 0); // external attributes
-        put32(directory, std::uint32_t(offset));
-        directory.append(e.name.data(), qsizetype(e.name.size()));
-        ++count;
+        put32(directory, e.offset);
+        directory += e.name;
     }
-    const auto directoryAt = std::uint32_t(out.size());
-    out += directory;
-    put32(out, 0x06054b50);
-    put16(out, 0); // this disk
-    put16(out, 0); // directory's disk
-    put16(out, unsigned(count));
-    put16(out, unsigned(count));
-    put32(out, std::uint32_t(directory.size()));
-    put32(out, directoryAt);
-    put16(out, 0); // comment
+    if (m_offset + directory.size() >= kZip32Limit) {
+        m_error = QStringLiteral("the workbook is larger than a zip archive can hold");
+        return false;
+    }
+    const auto directoryAt = std::uint32_t(m_offset);
+    const auto directorySize = std::uint32_t(directory.size());
+    put32(directory, 0x06054b50);
+    put16(directory, 0); // this disk
+    put16(directory, 0); // directory's disk
+    put16(directory, unsigned(m_entries.size()));
+    put16(directory, unsigned(m_entries.size()));
+    put32(directory, directorySize);
+    put32(directory, directoryAt);
+    put16(directory, 0); // comment
     m_entries.clear();
-    return out;
+    return put(directory.data(), directory.size());
+}
+
+QByteArray ZipWriter::finish() {
+    return close() ? std::exchange(m_memory, {}) : QByteArray();
 }
 
 } // namespace wb::fileio

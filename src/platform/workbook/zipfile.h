@@ -1,12 +1,13 @@
 #pragma once
 // Minimal zip container access: read named entries of an archive held in memory (libzip),
-// and build an archive in memory (libdeflate).
+// and write an archive (libdeflate for whole parts, zlib for parts streamed in pieces).
+
+#include "platform/files/safefile.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -53,32 +54,49 @@ private:
     QString m_error;
 };
 
+// Writes an archive part by part to a sink as it goes, or builds it in memory.
 class ZipWriter {
 public:
     // level: deflate level 1 (fastest) .. 12; 0 stores.
-    explicit ZipWriter(int level);
+    ZipWriter(int level, tessary::FileSink sink);
+    explicit ZipWriter(int level); // in memory: finish() returns the archive
+    ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
+    // A whole part.
     bool add(const char* name, std::string data);
-    // Finishes the archive and returns its bytes; empty with error() set on failure.
+    // A part given piece by piece: each piece is packed on a second thread while the caller
+    // makes the next one, and the sink is called from that thread until endPart().
+    // write() takes the piece and leaves an empty buffer with room in its place.
+    bool beginPart(const char* name);
+    bool write(std::string& piece);
+    bool endPart();
+
+    // Writes the directory; false with error() set on failure.
+    bool close();
+    // In memory: closes and returns the archive's bytes; empty with error() set on failure.
     QByteArray finish();
     const QString& error() const { return m_error; }
 
 private:
-    struct Packed {
-        std::string bytes;
-        std::uint32_t crc = 0;
-        bool deflated = false;
-    };
     struct Entry {
         std::string name;
-        std::uint32_t size = 0;
-        std::future<Packed> packing;
+        std::uint32_t crc = 0, packed = 0, size = 0, offset = 0;
+        std::uint16_t flags = 0, method = 0;
     };
+    class Packer;
+
+    bool put(const char* data, std::size_t size);
+    bool header(const Entry& e);
 
     int m_level;
+    tessary::FileSink m_sink;
+    QByteArray m_memory;
+    std::uint64_t m_offset = 0;
+    std::pair<unsigned, unsigned> m_stamp; // MS-DOS time and date
     std::vector<Entry> m_entries;
+    std::unique_ptr<Packer> m_packer; // of the part being written piece by piece
     QString m_error;
 };
 

@@ -27,6 +27,13 @@ namespace tessary {
 namespace {
 
 constexpr int MemoLines = 5000; // the views keep the newest lines only
+
+// One log entry per line: a command's own CR ("DO9\r") would otherwise break it in two.
+void appendLogLine(QPlainTextEdit* view, const QString& line) {
+    QString shown = line;
+    view->appendPlainText(shown.replace(u'\r', QStringLiteral("\\r")));
+}
+
 const QStringList BackEnds = {QStringLiteral("AsyncPro"), QStringLiteral("ComPort411"),
                               QStringLiteral("Win32API"), QStringLiteral("CoMSCommOCX")};
 
@@ -106,7 +113,7 @@ TFormDugger::TFormDugger(QWidget* parent)
         backEnds->addTab(new QWidget(backEnds), BackEnds.at(i));
     connect(backEnds, &QTabWidget::currentChanged, this, [this](int i) { FComMode = i; });
     layout->addWidget(backEnds);
-    layout->addWidget(buildLogs(), 1);
+    layout->addWidget(buildLogs(), 1); // a taller window gives the logs the room
     m_status = new QStatusBar(this);
     m_status->setSizeGripEnabled(false);
     layout->addWidget(m_status);
@@ -461,22 +468,22 @@ void TFormDugger::searchFinished(const QList<FoundCard>& cards, bool cancelled) 
 
 void TFormDugger::LogDataIn(const QString& AData) {
     if (FLogTerminalData)
-        m_in->appendPlainText(AData);
+        appendLogLine(m_in, AData);
 }
 
 void TFormDugger::LogDataOut(const QString& AData) {
     if (FLogTerminalData)
-        m_out->appendPlainText(AData);
+        appendLogLine(m_out, AData);
 }
 
 void TFormDugger::LogDebugKwDataIn(const QString& AData) {
     if (FLogIoxInputs && FLogKwvCom)
-        m_in->appendPlainText(QStringLiteral("Kw: ") + AData);
+        appendLogLine(m_in, QStringLiteral("Kw: ") + AData);
 }
 
 void TFormDugger::LogDebugKwDataOut(const QString& AData) {
     if (FLogIoxOutputs && FLogKwvCom2)
-        m_out->appendPlainText(QStringLiteral("Kw: ") + AData);
+        appendLogLine(m_out, QStringLiteral("Kw: ") + AData);
 }
 
 void TFormDugger::AppendInternal(const QStringList& lines) {
