@@ -7,6 +7,8 @@
 #include "sources/kwlist.h"
 
 #include <QFileInfo>
+#include <QTimer>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -110,8 +112,7 @@ bool TResultsBook::Initialise(const QString& runSheetPath) {
     m_unsaved.assign(1, false);
     m_fileSheets.assign(1, {});
     m_fileOnDisk = {};
-    if (m_journal)
-        m_journal->discard();
+    discardJournal();
     if (onSheetsChanged)
         onSheetsChanged();
     return true;
@@ -247,8 +248,7 @@ bool TResultsBook::ClearData() {
     while (m_results.sheetCount() > 1)
         m_results.deleteSheet(1);
     freshBook();
-    if (m_journal)
-        m_journal->discard();
+    discardJournal();
     if (onFreshSheet)
         onFreshSheet();
     if (onSheetsChanged)
@@ -307,8 +307,7 @@ QString TResultsBook::SaveFileName(const QString& name, int code) {
 
 void TResultsBook::markAllSaved() {
     std::fill(m_unsaved.begin(), m_unsaved.end(), false);
-    if (m_journal)
-        m_journal->discard();
+    discardJournal();
 }
 
 // The journal records which file the table came from, so that a restore starts from it.
@@ -371,8 +370,7 @@ void TResultsBook::loadedWorkbook(wb::Workbook&& book, const QString& path, int 
     for (int s = 1; s <= m_results.sheetCount(); ++s)
         FormatSheet(s);
     RunNo = m_results.sheetCount();
-    if (m_journal)
-        m_journal->discard();
+    discardJournal();
 }
 
 bool TResultsBook::Open(int shownSheet) {
@@ -523,7 +521,7 @@ void TResultsBook::WriteCapture(const ScopeImport& scope) {
     }
     m_unsaved.at(static_cast<std::size_t>(newest - 1)) = true;
     Q_EMIT rowsChanged(newest, 2, rows + 1);
-    journalRows(newest, 2, rows + 1);
+    journalCapture(newest, 2, rows + 1);
     FNumberLastScanSamples = rows;
     ShowSheet(newest);
     if (onScopeGraph)
@@ -588,6 +586,12 @@ void TResultsBook::addJournalRows(JournalLines& lines, int sheet, int first, int
     addRowsBefore(last + 1);
 }
 
+void TResultsBook::discardJournal() {
+    m_captureToJournal.reset();
+    if (m_journal)
+        m_journal->discard();
+}
+
 JournalHead TResultsBook::journalHead() const {
     JournalHead head{m_fileOnDisk, RunNo, {}};
     for (int sn = 1; sn <= m_results.sheetCount(); ++sn)
@@ -614,6 +618,28 @@ void TResultsBook::rowChanged(int sheet, int row) {
 // Rows first..last of `sheet` were written: they go into the journal in one write.
 void TResultsBook::journalRows(int sheet, int first, int last) {
     rowChanged(sheet, first);
+    flushCaptureJournal();
+    appendJournalRows(sheet, first, last);
+}
+
+// A capture's thousands of rows go into the journal in the next event, so that the event
+// that shows the capture stays short; whatever writes the journal first writes them first.
+void TResultsBook::journalCapture(int sheet, int first, int last) {
+    rowChanged(sheet, first);
+    flushCaptureJournal();
+    m_captureToJournal = {sheet, first, last};
+    QTimer::singleShot(0, this, &TResultsBook::flushCaptureJournal);
+}
+
+void TResultsBook::flushCaptureJournal() {
+    if (!m_captureToJournal)
+        return;
+    const auto [sheet, first, last] = *std::exchange(m_captureToJournal, std::nullopt);
+    if (sheet <= m_results.sheetCount())
+        appendJournalRows(sheet, first, last);
+}
+
+void TResultsBook::appendJournalRows(int sheet, int first, int last) {
     if (!m_journal)
         return;
     if (!m_journal->started()) {
@@ -631,6 +657,7 @@ void TResultsBook::journalRows(int sheet, int first, int last) {
 
 // A sheet was added or renamed while the journal holds samples.
 void TResultsBook::journalSheet(int sheet) {
+    flushCaptureJournal();
     if (!m_journal || !m_journal->started())
         return;
     QString error;
@@ -643,10 +670,11 @@ void TResultsBook::journalSheet(int sheet) {
 // The journal is written anew from the table: its file, its sheets and the rows of every
 // sheet still unsaved.
 void TResultsBook::rewriteJournal() {
+    m_captureToJournal.reset(); // its rows are among those written now
     if (!m_journal)
         return;
     if (!AnyUnsaved()) {
-        m_journal->discard();
+        discardJournal();
         return;
     }
     JournalLines rows;
@@ -800,8 +828,7 @@ QStringList TResultsBook::RestoreFromJournal(const JournalContents& contents) {
 }
 
 void TResultsBook::DiscardJournal() {
-    if (m_journal)
-        m_journal->discard();
+    discardJournal();
 }
 
 } // namespace tessary

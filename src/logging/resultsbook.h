@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tessary {
@@ -152,6 +153,10 @@ private:
     void loadedWorkbook(wb::Workbook&& book, const QString& path, int type);
     void rewriteJournal();
     void journalRows(int sheet, int first, int last);
+    void journalCapture(int sheet, int first, int last);
+    void flushCaptureJournal();
+    void appendJournalRows(int sheet, int first, int last);
+    void discardJournal();
     void journalSheet(int sheet);
     void journalFailed(const QString& error);
     void addJournalRows(JournalLines& lines, int sheet, int first, int last) const;
@@ -175,6 +180,10 @@ private:
     JournalBase m_fileOnDisk; // that file, as it was then
     std::unique_ptr<TJournal> m_journal;
     bool m_journalWarned = false; // one warning until the journal works again
+    struct RowsToJournal {
+        int sheet, first, last;
+    };
+    std::optional<RowsToJournal> m_captureToJournal; // written in the next event
 };
 
 } // namespace tessary

@@ -204,6 +204,8 @@ TEST_P(ScopeJournal, CaptureSurvivesACrash) {
     constexpr int n = 1500;
     ASSERT_TRUE(table.GetScopeData(capture(9, 3, n), list->Sources()));
     const int sheet = table.GetSheetCount();
+    // The rows are journaled in the event after the capture's own.
+    QCoreApplication::processEvents();
 
     // What a kill leaves: the file as written, nothing closed.
     const tessary::JournalContents journal = tessary::TJournal::read(table.journal()->path());
@@ -231,6 +233,28 @@ TEST_P(ScopeJournal, CaptureSurvivesACrash) {
     }
     table.DiscardJournal();
     back.DiscardJournal();
+}
+
+// A sample written in the capture's own event, before the capture's rows were journaled:
+// they go in first, once, and the sample after them.
+TEST_F(ScopeTest, SampleInTheCapturesEventIsJournaledAfterIt) {
+    table.setJournal(tessary::TJournal::create(dir.filePath(QStringLiteral("journal"))));
+    wb::Sheet& live = table.RunBook().book().sheet(1);
+    live.setNumber(2, kT1, 21.5);
+    table.WriteRow(table.RunBook().book(), 1, 2);
+    constexpr int n = 50;
+    ASSERT_TRUE(table.GetScopeData(capture(9, 3, n), list->Sources()));
+    const int sheet = table.GetSheetCount();
+    table.WriteRow(table.RunBook().book(), 1, 2);
+    QCoreApplication::processEvents();
+
+    const tessary::JournalContents journal = tessary::TJournal::read(table.journal()->path());
+    ASSERT_EQ(int(journal.entries.size()), 1 + n + 1);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(journal.entries[std::size_t(1 + i)].sheet, sheet);
+        EXPECT_EQ(journal.entries[std::size_t(1 + i)].row, i + 2);
+    }
+    table.DiscardJournal();
 }
 
 INSTANTIATE_TEST_SUITE_P(Journal, ScopeJournal, ::testing::Values(false, true),
