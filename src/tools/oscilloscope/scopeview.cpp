@@ -153,6 +153,19 @@ void TScopeView::paintEvent(QPaintEvent*) {
     p.setClipRect(r);
     drawTrace(m_reducedOne, TraceOne);
     drawTrace(m_reducedTwo, TraceTwo);
+    // Which trace is which, named as in the summary.
+    const auto legend = [&](int line, const QString& text, const QColor& colour) {
+        const QRect box(r.right() - fm.horizontalAdvance(text) - 8,
+                        r.top() + 2 + line * fm.height(), fm.horizontalAdvance(text) + 6,
+                        fm.height());
+        p.fillRect(box, QColor(255, 255, 255, 210));
+        p.setPen(colour);
+        p.drawText(box, Qt::AlignCenter, text);
+    };
+    if (!m_one.empty())
+        legend(0, QStringLiteral("\u2014 Channel One"), TraceOne);
+    if (!m_two.empty())
+        legend(1, QStringLiteral("\u2014 Channel Two"), TraceTwo);
     if (m_trigger && (!m_one.empty() || !m_two.empty())) {
         const int x = xAt(sampleTimeMs(*m_trigger, m_intervalUs));
         p.setPen(QPen(Qt::black, 1, Qt::DashLine));
