@@ -317,9 +317,8 @@ const PrintSettings& Sheet::printSettings() const {
     return own(m_owner, m_id).print;
 }
 
-void Sheet::forEachCell(const std::function<void(const CellInfo&)>& visit, int firstRow,
-                        int lastRow) const {
-    visitStored(visit, firstRow, lastRow, true);
+void Sheet::forEachCell(const std::function<void(const CellInfo&)>& visit) const {
+    visitStored(visit, 1, kMaxRows, true);
 }
 
 void Sheet::forEachValue(const std::function<void(const CellInfo&)>& visit, int firstRow,

@@ -109,11 +109,10 @@ public:
         bool formula = false; // formula(row, col) gives its text
         int style = 0;        // index into Workbook::styleAt()
     };
-    // Visits every cell holding contents or a non-default style, row by row, left to right,
-    // in rows firstRow..lastRow.
-    void forEachCell(const std::function<void(const CellInfo&)>& visit, int firstRow = 1,
-                     int lastRow = kMaxRows) const;
-    // As forEachCell, only the cells holding a value or a formula (not a style alone).
+    // Visits every cell holding contents or a non-default style, row by row, left to right.
+    void forEachCell(const std::function<void(const CellInfo&)>& visit) const;
+    // As forEachCell, only the cells holding a value or a formula (not a style alone), in
+    // rows firstRow..lastRow.
     void forEachValue(const std::function<void(const CellInfo&)>& visit, int firstRow = 1,
                       int lastRow = kMaxRows) const;
     // The value, or a formula's stored result, without recalculating.

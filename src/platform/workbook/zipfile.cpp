@@ -226,6 +226,10 @@ constexpr unsigned kUtf8Names = 0x0800;
 constexpr unsigned kDescriptor = 0x0008; // sizes and checksum follow the data
 constexpr unsigned kDeflated = 8;
 
+const QString kPartOpen = QStringLiteral("a part is still being written");
+const QString kArchiveTooLarge =
+    QStringLiteral("the workbook is larger than a zip archive can hold");
+
 QString tooLarge(const std::string& name) {
     return QStringLiteral("%1 is larger than a zip archive can hold")
         .arg(QString::fromStdString(name));
@@ -366,27 +370,33 @@ bool ZipWriter::put(const char* data, std::size_t size) {
     return m_sink(QByteArrayView(data, qsizetype(size)));
 }
 
+// What a part's local header and its directory entry share: from its flags to the length of
+// its (empty) extra field.
+void ZipWriter::putEntry(std::string& out, const Entry& e) const {
+    put16(out, e.flags);
+    put16(out, e.method);
+    put16(out, m_stamp.first);
+    put16(out, m_stamp.second);
+    put32(out, e.crc);
+    put32(out, e.packed);
+    put32(out, e.size);
+    put16(out, unsigned(e.name.size()));
+    put16(out, 0); // extra field
+}
+
 bool ZipWriter::header(const Entry& e) {
     if (m_packer) {
-        m_error = QStringLiteral("a part is still being written");
+        m_error = kPartOpen;
         return false;
     }
     if (m_offset >= kZip32Limit || m_entries.size() >= 0xFFFF) {
-        m_error = QStringLiteral("the workbook is larger than a zip archive can hold");
+        m_error = kArchiveTooLarge;
         return false;
     }
     std::string h;
     put32(h, 0x04034b50);
     put16(h, 20); // version needed: deflate
-    put16(h, e.flags);
-    put16(h, e.method);
-    put16(h, m_stamp.first);
-    put16(h, m_stamp.second);
-    put32(h, e.crc);
-    put32(h, e.packed);
-    put32(h, e.size);
-    put16(h, unsigned(e.name.size()));
-    put16(h, 0); // extra field
+    putEntry(h, e);
     h += e.name;
     return put(h.data(), h.size());
 }
@@ -466,7 +476,7 @@ bool ZipWriter::endPart() {
 
 bool ZipWriter::close() {
     if (m_packer) {
-        m_error = QStringLiteral("a part is still being written");
+        m_error = kPartOpen;
         return false;
     }
     std::string directory;
@@ -474,15 +484,7 @@ bool ZipWriter::close() {
         put32(directory, 0x02014b50);
         put16(directory, 20); // made by: MS-DOS attributes, zip 2.0
         put16(directory, 20); // version needed: deflate
-        put16(directory, e.flags);
-        put16(directory, e.method);
-        put16(directory, m_stamp.first);
-        put16(directory, m_stamp.second);
-        put32(directory, e.crc);
-        put32(directory, e.packed);
-        put32(directory, e.size);
-        put16(directory, unsigned(e.name.size()));
-        put16(directory, 0); // extra field
+        putEntry(directory, e);
         put16(directory, 0); // comment
         put16(directory, 0); // disk
         put16(directory, 0); // internal attributes
@@ -491,7 +493,7 @@ bool ZipWriter::close() {
         directory += e.name;
     }
     if (m_offset + directory.size() >= kZip32Limit) {
-        m_error = QStringLiteral("the workbook is larger than a zip archive can hold");
+        m_error = kArchiveTooLarge;
         return false;
     }
     const auto directoryAt = std::uint32_t(m_offset);

@@ -89,6 +89,7 @@ private:
 
     bool put(const char* data, std::size_t size);
     bool header(const Entry& e);
+    void putEntry(std::string& out, const Entry& e) const;
 
     int m_level;
     tessary::FileSink m_sink;
