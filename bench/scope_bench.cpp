@@ -106,7 +106,7 @@ void scopeCapture(benchmark::State& state) {
         });
         ticker.start();
         scope->Capture();
-        while (scope->FIsCaptureRunning)
+        while (scope->FIsCaptureRunning || windows.Graph->drawPending())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         // The repaints the capture asked for.
         windows.Graph->repaint();

@@ -209,7 +209,8 @@ void startJournal(TTableForm& table, const TRigConfig& config) {
         table.AddSheet();
 }
 
-// The graph shows the run: every sample, sheet changes and an oscilloscope capture.
+// The graph shows the run: every sample, sheet changes and an oscilloscope capture. Whole
+// drawings wait for the event in hand: a capture's new sheet and its rows draw once.
 void attachGraph(TGraphForm& form, TTableForm& table, TKwLoggerPanel& logger, TRigConfig& config) {
     form.adoptData(std::make_unique<TTableGraphData>(table), &config.ColumnsList());
     form.Initialise();
@@ -217,7 +218,7 @@ void attachGraph(TGraphForm& form, TTableForm& table, TKwLoggerPanel& logger, TR
     table.onSheetsChanged = [&form, previous = table.onSheetsChanged] {
         if (previous)
             previous();
-        form.DrawGraph();
+        form.ScheduleDraw();
     };
     table.onScopeGraph = [&form](int sheet, int one, double msPerSample, int two) {
         form.ScopeInvokeDrawGraph(sheet, one, msPerSample, two);

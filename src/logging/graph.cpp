@@ -87,6 +87,9 @@ TGraphForm::TGraphForm(QWidget* parent)
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(kFlushMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &TGraphForm::Flush);
+    m_drawTimer.setSingleShot(true);
+    m_drawTimer.setInterval(0);
+    connect(&m_drawTimer, &QTimer::timeout, this, &TGraphForm::DrawGraph);
     auto* exportChart = new QAction(QStringLiteral("Export Chart..."), m_view);
     connect(exportChart, &QAction::triggered, this, &TGraphForm::ExportChart);
     m_view->addAction(exportChart);
@@ -183,6 +186,7 @@ void TGraphForm::ClearData() {
 }
 
 void TGraphForm::DrawGraph() {
+    m_drawTimer.stop();
     try {
         // Settings the graph did not store itself came with a workbook read from a file.
         const QByteArray stored = m_data ? m_data->storedFormat() : QByteArray();
@@ -204,6 +208,10 @@ void TGraphForm::DrawGraph() {
     }
 }
 
+void TGraphForm::ScheduleDraw() {
+    m_drawTimer.start();
+}
+
 void TGraphForm::ScopeInvokeDrawGraph(int sheet, int columnOne, double xScale, int columnTwo) {
     for (int column : {columnOne, columnTwo}) {
         auto found = std::find_if(
@@ -214,7 +222,7 @@ void TGraphForm::ScopeInvokeDrawGraph(int sheet, int columnOne, double xScale, i
         else
             found->xScale = xScale;
     }
-    DrawGraph();
+    ScheduleDraw();
 }
 
 void TGraphForm::RescaleAxis(double yFactor, double xFactor) {

@@ -77,6 +77,12 @@ public:
     void ClearData();
     void DataHasChanged(int sample);
     void DrawGraph();
+    // DrawGraph once the event in hand is done: the requests of one event (a new sheet and
+    // the capture that fills it) give one drawing, and the event does not wait for it.
+    void ScheduleDraw();
+    bool drawPending() const { return m_drawTimer.isActive(); }
+    // The capture's columns drawn against milliseconds (`xScale` per sample) from the
+    // scheduled drawing on.
     void ScopeInvokeDrawGraph(int sheet, int columnOne, double xScale, int columnTwo);
     void RescaleAxis(double yFactor, double xFactor);
     void RefreshSeries();
@@ -210,6 +216,7 @@ private:
     bool m_timeAxis = false;
     QString m_bottomTitle, m_leftTitle, m_rightTitle;
     QTimer m_flushTimer;
+    QTimer m_drawTimer;
     QAction* m_logX;
     QAction* m_logY;
     std::vector<QAction*> m_fitActions;

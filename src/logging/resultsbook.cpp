@@ -18,6 +18,8 @@ namespace {
 
 const QColor kTitleColour(236, 233, 216); // 14215660 as a Windows colour
 constexpr int kSpareRows = 10;
+// A capture's rows journaled per event: a few milliseconds of encoding and one sync.
+constexpr int kJournalChunkRows = 1024;
 
 struct FileTypeInfo {
     const char16_t* filter;
@@ -52,7 +54,11 @@ QString oneLine(QString text) {
 
 } // namespace
 
-TResultsBook::TResultsBook(QObject* parent) : QObject(parent) {}
+TResultsBook::TResultsBook(QObject* parent) : QObject(parent) {
+    m_captureJournalTimer.setSingleShot(true);
+    m_captureJournalTimer.setInterval(0);
+    connect(&m_captureJournalTimer, &QTimer::timeout, this, &TResultsBook::journalCaptureChunk);
+}
 
 TResultsBook::~TResultsBook() = default;
 
@@ -622,13 +628,35 @@ void TResultsBook::journalRows(int sheet, int first, int last) {
     appendJournalRows(sheet, first, last);
 }
 
-// A capture's thousands of rows go into the journal in the next event, so that the event
-// that shows the capture stays short; whatever writes the journal first writes them first.
+// A capture's thousands of rows go into the journal a chunk per event after the event that
+// shows the capture, so that no event stays long; whatever writes the journal meanwhile
+// writes the rest of them first.
 void TResultsBook::journalCapture(int sheet, int first, int last) {
     rowChanged(sheet, first);
     flushCaptureJournal();
     m_captureToJournal = {sheet, first, last};
-    QTimer::singleShot(0, this, &TResultsBook::flushCaptureJournal);
+    m_captureJournalTimer.start();
+}
+
+void TResultsBook::journalCaptureChunk() {
+    if (!m_captureToJournal)
+        return;
+    RowsToJournal& rows = *m_captureToJournal;
+    const int sheet = rows.sheet;
+    const int first = rows.first;
+    const int last = std::min(rows.last, first + kJournalChunkRows - 1);
+    if (last == rows.last) {
+        m_captureToJournal.reset();
+    } else {
+        rows.first = last + 1;
+        m_captureJournalTimer.start();
+    }
+    if (sheet > m_results.sheetCount() || !m_journal)
+        return;
+    if (m_journal->started())
+        appendJournalRows(sheet, first, last);
+    else
+        startJournal(); // without the rows still waiting
 }
 
 void TResultsBook::flushCaptureJournal() {
@@ -671,6 +699,11 @@ void TResultsBook::journalSheet(int sheet) {
 // sheet still unsaved.
 void TResultsBook::rewriteJournal() {
     m_captureToJournal.reset(); // its rows are among those written now
+    startJournal();
+}
+
+// The journal begun from the table, but for the rows of a capture still waiting.
+void TResultsBook::startJournal() {
     if (!m_journal)
         return;
     if (!AnyUnsaved()) {
@@ -682,9 +715,16 @@ void TResultsBook::rewriteJournal() {
         if (!SheetUnsaved(sn))
             continue;
         const int saved = m_fileSheets.at(static_cast<std::size_t>(sn - 1)).rows;
+        const int first = std::max(saved + 1, 2);
         // lastRow() walks every column: once per sheet, not per row (a capture of 8,192 rows
         // took seconds).
-        addJournalRows(rows, sn, std::max(saved + 1, 2), m_results.sheet(sn).lastRow());
+        const int last = m_results.sheet(sn).lastRow();
+        if (m_captureToJournal && m_captureToJournal->sheet == sn) {
+            addJournalRows(rows, sn, first, std::min(last, m_captureToJournal->first - 1));
+            addJournalRows(rows, sn, std::max(first, m_captureToJournal->last + 1), last);
+        } else {
+            addJournalRows(rows, sn, first, last);
+        }
     }
     QString error;
     if (m_journal->start(journalHead(), rows, &error))

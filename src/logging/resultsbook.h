@@ -9,6 +9,7 @@
 #include "platform/workbook/f1book.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -81,6 +82,8 @@ public:
     QStringList RestoreFromJournal(const JournalContents& contents);
     // The unsaved samples are deliberately dropped (exit without saving).
     void DiscardJournal();
+    // Rows of a capture not yet in the journal (they go a chunk per event).
+    bool captureJournalPending() const { return m_captureToJournal.has_value(); }
 
     bool Initialise(const QString& runSheetPath);
     bool SetupDemo(const QString& demoPath);
@@ -152,9 +155,11 @@ private:
     bool writeFile(const QString& path, int code);
     void loadedWorkbook(wb::Workbook&& book, const QString& path, int type);
     void rewriteJournal();
+    void startJournal();
     void journalRows(int sheet, int first, int last);
     void journalCapture(int sheet, int first, int last);
     void flushCaptureJournal();
+    void journalCaptureChunk();
     void appendJournalRows(int sheet, int first, int last);
     void discardJournal();
     void journalSheet(int sheet);
@@ -183,7 +188,8 @@ private:
     struct RowsToJournal {
         int sheet, first, last;
     };
-    std::optional<RowsToJournal> m_captureToJournal; // written in the next event
+    std::optional<RowsToJournal> m_captureToJournal; // written a chunk per event
+    QTimer m_captureJournalTimer;
 };
 
 } // namespace tessary

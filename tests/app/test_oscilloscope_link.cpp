@@ -136,6 +136,21 @@ TEST_F(ScopeLinkTest, CaptureReachesTheTableAndTheTrace) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return device->readingsReceived() > before; }, WaitMs));
 }
 
+// The readings are parsed in one event and written to the table in the next: an abort
+// between the two must not throw them away nor end the capture twice.
+TEST_F(ScopeLinkTest, AbortOnceTheReadingsAreInHandKeepsThem) {
+    QObject::connect(app.Master.get(), &TMaster::hsDataRetrieved, scope,
+                     [this] { scope->AbortScan(); });
+    capture(500);
+    ASSERT_TRUE(ended());
+    ASSERT_TRUE(scope->FHasCapturedData);
+    TResultsBook& book = windows.Table->Book();
+    EXPECT_EQ(book.GetRowCount(book.GetSheetCount()), 501);
+    EXPECT_EQ(window->view()->one().size(), 500u);
+    loggingIsBack();
+    EXPECT_TRUE(messages->recorded.empty()) << messages->texts().join(u'|').toStdString();
+}
+
 TEST_F(ScopeLinkTest, NoDataEndsAfterTheTimeOut) {
     scope->setCaptureTimeout(300);
     capture(8192, 30000); // the card would scan for four minutes

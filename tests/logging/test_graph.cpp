@@ -182,6 +182,9 @@ TEST_F(GraphTest, ScopeCaptureIsDrawnInMilliseconds) {
     fill(1, 4);
     start(columnsFrom({"X", "YD", "YD", "XD"}));
     graph.ScopeInvokeDrawGraph(1, 2, 0.5, 3);
+    EXPECT_TRUE(graph.drawPending());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(graph.drawPending());
     EXPECT_EQ(graph.bottomTitle(), QStringLiteral("Sample Number x 0.5 ms"));
     EXPECT_EQ(graph.FXScaleFactorText, QStringLiteral("x 0.5 ms"));
     const auto* points = graph.curvePoints(0);

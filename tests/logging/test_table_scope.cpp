@@ -191,7 +191,8 @@ TEST_F(ScopeTest, UnsavedSamplesKeepTheirSheet) {
 
 // A crash right after a capture: the journal on disk holds every captured row, and a table
 // restored from it shows the capture as it was. A journal already holding a sample takes the
-// capture's rows appended; a fresh one is written with them.
+// capture's rows appended; a fresh one is written with them. The rows go in a chunk per
+// event: a crash between two leaves whole rows, the first ones.
 class ScopeJournal : public ScopeTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ScopeJournal, CaptureSurvivesACrash) {
@@ -204,8 +205,17 @@ TEST_P(ScopeJournal, CaptureSurvivesACrash) {
     constexpr int n = 1500;
     ASSERT_TRUE(table.GetScopeData(capture(9, 3, n), list->Sources()));
     const int sheet = table.GetSheetCount();
-    // The rows are journaled in the event after the capture's own.
+    const int before = sampleFirst ? 1 : 0;
+    // The rows are journaled in the events after the capture's own.
     QCoreApplication::processEvents();
+    const tessary::JournalContents part = tessary::TJournal::read(table.journal()->path());
+    EXPECT_TRUE(part.damaged.isEmpty()) << part.damaged.join(u'|').toStdString();
+    ASSERT_GT(int(part.entries.size()), before);
+    ASSERT_LT(int(part.entries.size()), n + before);
+    EXPECT_EQ(part.entries.back().row, int(part.entries.size()) - before + 1);
+    for (int i = 0; i < 10 && table.Book().captureJournalPending(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(table.Book().captureJournalPending());
 
     // What a kill leaves: the file as written, nothing closed.
     const tessary::JournalContents journal = tessary::TJournal::read(table.journal()->path());

@@ -164,7 +164,7 @@ void TScopeController::restoreLinkLogging() {
 }
 
 void TScopeController::VComCallBackDataReady(int aNOS) {
-    if (!FIsCaptureRunning || !m_onLink)
+    if (!FIsCaptureRunning || !m_onLink || m_delivering)
         return;
     m_timeout.stop();
     THS_data_SerialConnector& collector = m_device->HSCollector();
@@ -187,9 +187,9 @@ void TScopeController::VComCallBackDataReady(int aNOS) {
         };
         FVectorHSSScanCH1 = toInts(collector.fStrippedDataCh1);
         FVectorHSSScanCH2 = toInts(collector.fStrippedDataCh2);
-        FHasCapturedData = true;
-        endCapture();
-        deliver(QString());
+        // Parsing the stream and filling the table in one event would hold the window up.
+        m_delivering = true;
+        QTimer::singleShot(0, this, &TScopeController::deliverLinkCapture);
         return;
     }
     FHasCapturedData = false;
@@ -199,8 +199,15 @@ void TScopeController::VComCallBackDataReady(int aNOS) {
         showInformation(NoValidData);
 }
 
+void TScopeController::deliverLinkCapture() {
+    m_delivering = false;
+    FHasCapturedData = true;
+    endCapture();
+    deliver(QString());
+}
+
 void TScopeController::AbortScan() {
-    if (!FIsCaptureRunning)
+    if (!FIsCaptureRunning || m_delivering)
         return;
     if (m_onLink) {
         VComCallBackDataReady(-1);
@@ -223,7 +230,7 @@ void TScopeController::timedOut() {
 }
 
 void TScopeController::linkLost() {
-    if (!FIsCaptureRunning || !m_onLink)
+    if (!FIsCaptureRunning || !m_onLink || m_delivering)
         return;
     FHasCapturedData = false;
     restoreLinkLogging();

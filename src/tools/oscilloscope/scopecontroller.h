@@ -78,6 +78,7 @@ private:
     void linkLost();
     void timedOut();
     void deliver(const QString& source);
+    void deliverLinkCapture();
 
     TKwIOX* m_device;
     bool m_iox7;
@@ -86,6 +87,9 @@ private:
     TScopeCnfg FScopeCfg;
     QByteArray FScopeVCOMcommand;
     bool m_onLink = false; // the running capture is on the virtual COM path
+    // A link capture's readings are in hand and go to the table in the next event; an
+    // abort, a time-out or a lost port can no longer take them away.
+    bool m_delivering = false;
     QTimer m_timeout;
 };
 
