@@ -585,7 +585,7 @@ void TResultsBook::addJournalRows(JournalLines& lines, int sheet, int first, int
             if (cell.col > cols)
                 return;
             const auto c = static_cast<std::size_t>(cell.col - 1);
-            e.cells[c] = cell.formula ? s.value(cell.row, cell.col) : cell.value;
+            e.cells[c] = cell.value;
             stored.push_back(c);
         },
         first, last);

@@ -314,6 +314,29 @@ TEST(Bulk, CellsAreVisitedInRowOrderWithStoredResults) {
     EXPECT_EQ(s.number(2, 1), 8.0);
 }
 
+// Writers and the journal take formula results from the walk: out-of-date ones are
+// recalculated on the way (C1 reads B1, itself out of date), unless the book does not
+// recalculate.
+TEST(Bulk, WalksGiveFormulasTheirCurrentResult) {
+    Workbook book;
+    Sheet& s = book.sheet(1);
+    s.setNumber(1, 1, 2);
+    ASSERT_TRUE(s.setFormula(1, 3, S("=B1+1")));
+    ASSERT_TRUE(s.setFormula(1, 2, S("=A1*3")));
+    s.setNumber(1, 1, 5);
+    std::vector<Value> seen;
+    const auto walk = [&] {
+        seen.clear();
+        s.forEachCell([&](const Sheet::CellInfo& c) { seen.push_back(c.value); });
+    };
+    walk();
+    EXPECT_EQ(seen, (std::vector{Value::number(5), Value::number(15), Value::number(16)}));
+    book.setAutoRecalc(false);
+    s.setNumber(1, 1, 1);
+    walk();
+    EXPECT_EQ(seen, (std::vector{Value::number(1), Value::number(15), Value::number(16)}));
+}
+
 TEST(Bulk, SharedFormulasMoveFromTheirMasterCell) {
     Workbook book;
     Sheet& s = book.sheet(1);

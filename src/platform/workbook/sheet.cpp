@@ -328,7 +328,7 @@ void Sheet::forEachValue(const std::function<void(const CellInfo&)>& visit, int 
 
 void Sheet::visitStored(const std::function<void(const CellInfo&)>& visit, int firstRow,
                         int lastRow, bool styled) const {
-    const SheetData& s = own(m_owner, m_id);
+    SheetData& s = own(m_owner, m_id);
     if (firstRow > lastRow || lastRow < 1)
         return;
     // Row order over the stored blocks only: a band of rows at a time, through the columns
@@ -355,8 +355,10 @@ void Sheet::visitStored(const std::function<void(const CellInfo&)>& visit, int f
                     continue;
                 info.row = static_cast<int>(i + 1);
                 info.col = b->second;
-                info.value = m_owner->valueOf(cell);
                 info.formula = cell.kind == Kind::Formula;
+                // Recalculating stores results in cells already there: the scan goes on.
+                info.value = info.formula && cell.dirty() ? m_owner->read(s, info.row, info.col)
+                                                          : m_owner->valueOf(cell);
                 info.style = cell.style;
                 visit(info);
             }

@@ -197,7 +197,7 @@ bool writeTabText(const Workbook& book, const tessary::FileSink& sink) {
     int row = 1, col = 1;
     sheet.forEachCell([&](const Sheet::CellInfo& cell) {
         const int r = cell.row, c = cell.col;
-        const Value v = cell.formula ? sheet.value(r, c) : cell.value;
+        const Value& v = cell.value;
         if (v.isEmpty() || !ok)
             return;
         if (out.size() >= kSinkPiece)

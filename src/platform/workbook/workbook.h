@@ -105,7 +105,7 @@ public:
     struct CellInfo {
         int row = 0;
         int col = 0;
-        Value value;          // a formula's stored result, not recalculated
+        Value value;          // a formula's result, as value() gives it (recalculated)
         bool formula = false; // formula(row, col) gives its text
         int style = 0;        // index into Workbook::styleAt()
     };

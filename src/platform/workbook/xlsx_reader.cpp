@@ -431,7 +431,18 @@ private:
     }
     void startCell(const XmlAttrs& a) {
         m_inCell = true;
-        if (const char* r = a.get("r")) {
+        const char* r = nullptr;
+        std::string_view t;
+        m_style = 0;
+        a.forEach([&](std::string_view name, const char* value) {
+            if (name == "r")
+                r = value;
+            else if (name == "t")
+                t = value;
+            else if (name == "s" && !parseInt(value, m_style))
+                m_style = 0;
+        });
+        if (r) {
             if (!parseRef(r, m_cellRow, m_col)) {
                 failure = QStringLiteral("bad cell reference \"%1\"").arg(QString::fromUtf8(r));
                 return;
@@ -444,7 +455,6 @@ private:
             failure = QStringLiteral("too many columns");
             return;
         }
-        const std::string_view t = a.view("t");
         m_kind = t == "s"           ? Kind::Shared
                  : t == "str"       ? Kind::Str
                  : t == "inlineStr" ? Kind::Inline
@@ -452,7 +462,6 @@ private:
                  : t == "e"         ? Kind::Error
                  : t == "d"         ? Kind::Str
                                     : Kind::Number;
-        m_style = a.toInt("s");
         m_value.clear();
         m_formula.clear();
         m_hasFormula = false;

@@ -281,7 +281,6 @@ public:
                     strings.intern(cell.value.textValue());
                 return;
             }
-            sheet.value(cell.row, cell.col); // recalculates here, not on a writer thread
             const int group = sheet.formulaGroup(cell.row, cell.col);
             if (std::size_t(cell.col) > open.size())
                 open.resize(std::size_t(cell.col));
@@ -361,7 +360,7 @@ void appendRowStart(std::string& out, const Sheet& sheet, int row) {
 void appendCellBody(std::string& out, const Sheet& sheet, const Sheet::CellInfo& cell,
                     const SharedStrings& strings, const SheetPrepass& formulas) {
     // A formula's result as the host would read it (recalculated under AutoRecalc).
-    Value v = cell.formula ? sheet.value(cell.row, cell.col) : cell.value;
+    Value v = cell.value;
     if (v.isNumber() && !std::isfinite(v.numberValue()))
         v = Value::error(ErrorCode::Num); // no file format holds infinities
     const bool shared = v.isText() && !cell.formula;

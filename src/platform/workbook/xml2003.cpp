@@ -286,7 +286,7 @@ QByteArray writeXml2003(const Workbook& book) {
                 sheets += '"';
             }
             sheets += '>';
-            appendData(sheets, cell.formula ? sheet.value(row, col) : cell.value);
+            appendData(sheets, cell.value);
             sheets += "</Cell>";
         });
         if (openRow)

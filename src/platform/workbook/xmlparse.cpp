@@ -29,10 +29,19 @@ bool parseInt(std::string_view s, int& out) {
     return !s.empty() && ec == std::errc() && p == s.data() + s.size();
 }
 
+// Called several times for each cell of a sheet: one pass over each name, no strlen.
 const char* XmlAttrs::get(std::string_view local) const {
-    for (const char** a = m_a; *a; a += 2)
-        if (localName(a[0]) == local)
+    for (const char** a = m_a; *a; a += 2) {
+        const char* name = a[0];
+        const char* part = name;
+        const char* p = name;
+        for (; *p; ++p)
+            if (*p == ':')
+                part = p + 1;
+        if (std::size_t(p - part) == local.size() &&
+            std::memcmp(part, local.data(), local.size()) == 0)
             return a[1];
+    }
     return nullptr;
 }
 

@@ -14,6 +14,8 @@ struct XML_ParserStruct;
 
 namespace wb::fileio {
 
+std::string_view localName(const char* name);
+
 // Attributes of a start tag: name/value pairs as expat hands them over.
 class XmlAttrs {
 public:
@@ -31,12 +33,16 @@ public:
     int toInt(std::string_view local, int fallback = 0) const;
     double toDouble(std::string_view local, double fallback = 0.0) const;
     bool toBool(std::string_view local, bool fallback = false) const; // "1", "true", "on"
+    // f(local name, value) for each attribute in turn: one pass where a tag asks for several.
+    template <class F> void forEach(F&& f) const {
+        for (const char** a = m_a; *a; a += 2)
+            f(localName(a[0]), a[1]);
+    }
 
 private:
     const char** m_a;
 };
 
-std::string_view localName(const char* name);
 bool parseDouble(std::string_view s, double& out);
 bool parseInt(std::string_view s, int& out);
 
