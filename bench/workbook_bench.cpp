@@ -45,6 +45,14 @@ void buildLiveRow(wb::Sheet& sheet, int inputs, int formulas) {
         sheet.setFormula(1, inputs + j + 1, liveFormula(j, inputs));
 }
 
+// CPU seconds of the calling thread: a save's own work, without the packing thread's.
+double threadCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 double peakRssMb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -109,12 +117,14 @@ void saveOpen100k(benchmark::State& state) {
     wb::Workbook results;
     logRows(results, 100000);
     const QString path = QDir::temp().filePath(QStringLiteral("tessary-bench-100k.vts"));
-    double save = 0.0, open = 0.0;
+    double save = 0.0, saveCpu = 0.0, open = 0.0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = threadCpuSeconds();
         if (!wb::writeWorkbook(results, path, wb::FileType::Vts3, nullptr))
             state.SkipWithError("save failed");
         save = secondsSince(t0);
+        saveCpu = threadCpuSeconds() - cpu0;
         t0 = std::chrono::steady_clock::now();
         wb::Workbook back;
         if (!wb::readWorkbook(path, back).ok)
@@ -123,6 +133,7 @@ void saveOpen100k(benchmark::State& state) {
         benchmark::DoNotOptimize(back.sheet(1).lastRow());
     }
     state.counters["save-100k-s"] = save;
+    state.counters["save-100k-cpu-s"] = saveCpu;
     state.counters["open-100k-s"] = open;
     state.counters["save-100k-mb"] = static_cast<double>(QFile(path).size()) / (1024.0 * 1024.0);
     QFile::remove(path);
