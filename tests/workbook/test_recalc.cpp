@@ -170,4 +170,96 @@ TEST(Recalc, ResultsTableOf100kRowsSharesItsForms) {
     EXPECT_EQ(r.number(49999, 3), 49999.0);
 }
 
+// A run filled down column C over inputs in A (and formulas in B) goes dirty as a whole when
+// the inputs change. A walk over the rows (as writers and the journal make) and recalc() may
+// evaluate a dirty stretch of the run in one go; read bottom-up, one cell at a time, every
+// cell goes through the evaluation stack alone. Both must agree.
+struct StretchCase {
+    const char* name;
+    const char* formula; // in C2, filled down to C30
+    int row;             // a row whose result is known
+    Value expected;
+};
+
+class RunRecalc : public testing::TestWithParam<StretchCase> {
+protected:
+    static constexpr int kLast = 30;
+    // Inputs A1:A30 and B1:B30 = A*2, the run C2:C30, read once; then every input changes:
+    // A = row + 100, but A7 = 3. Gives the run's results before the change.
+    static std::vector<Value> build(Workbook& book) {
+        Sheet& s = book.sheet(1);
+        Sheet& other = book.insertSheet(2, S("Sheet2"));
+        for (int r = 1; r <= kLast; ++r) {
+            s.setNumber(r, 1, r);
+            other.setNumber(r, 1, 10 * r);
+        }
+        EXPECT_TRUE(s.setFormula(1, 2, S("=A1*2")));
+        s.fillDown(Range{1, 2, kLast, 2});
+        EXPECT_TRUE(s.setFormula(2, 3, S(GetParam().formula)));
+        s.fillDown(Range{2, 3, kLast, 3});
+        std::vector<Value> before(kLast + 1);
+        book.recalc();
+        for (int r = 2; r <= kLast; ++r)
+            before[std::size_t(r)] = s.value(r, 3);
+        for (int r = 1; r <= kLast; ++r)
+            s.setNumber(r, 1, r == 7 ? 3 : r + 100);
+        return before;
+    }
+    static std::vector<Value> bottomUp() {
+        Workbook book;
+        build(book);
+        std::vector<Value> out(kLast + 1);
+        for (int r = kLast; r >= 2; --r)
+            out[std::size_t(r)] = book.sheet(1).value(r, 3);
+        return out;
+    }
+};
+
+TEST_P(RunRecalc, WalksGiveWhatCellByCellReadsGive) {
+    const std::vector<Value> want = bottomUp();
+    EXPECT_EQ(want[std::size_t(GetParam().row)], GetParam().expected);
+    Workbook book;
+    build(book);
+    const Sheet& s = book.sheet(1);
+    std::vector<Value> got(kLast + 1);
+    const auto keep = [&](const Sheet::CellInfo& cell) {
+        if (cell.col == 3)
+            got[std::size_t(cell.row)] = cell.value;
+    };
+    s.forEachValue(keep, 5, 12); // a walk over part of the run first
+    for (int r = 5; r <= 12; ++r)
+        EXPECT_EQ(got[std::size_t(r)], want[std::size_t(r)]) << "row " << r;
+    s.forEachCell(keep);
+    for (int r = 2; r <= kLast; ++r)
+        EXPECT_EQ(got[std::size_t(r)], want[std::size_t(r)]) << "row " << r;
+}
+
+TEST_P(RunRecalc, RecalcAfterAutoRecalcOffGivesTheSame) {
+    const std::vector<Value> want = bottomUp();
+    Workbook book;
+    book.setAutoRecalc(false);
+    const std::vector<Value> before = build(book);
+    const Sheet& s = book.sheet(1);
+    for (int r = 2; r <= kLast; ++r)
+        EXPECT_EQ(s.value(r, 3), before[std::size_t(r)]) << "row " << r;
+    book.recalc();
+    for (int r = 2; r <= kLast; ++r)
+        EXPECT_EQ(s.value(r, 3), want[std::size_t(r)]) << "row " << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunRecalc,
+    testing::Values(StretchCase{"Inputs", "=A2*2", 8, Value::number(216)},
+                    StretchCase{"DirtyFormulasBeside", "=B2+A2", 8, Value::number(324)},
+                    StretchCase{"ChainDown", "=C1+A2", 8, Value::number(631)},
+                    StretchCase{"ChainUp", "=C3+A2", 29, Value::number(130 + 129)},
+                    StretchCase{"RowsAboveAndBelow", "=A1+A3", 8, Value::number(112)},
+                    StretchCase{"RunningTotal", "=SUM(A$2:A2)", 8, Value::number(631)},
+                    StretchCase{"Errors", "=1/(A2-3)", 7, Value::error(ErrorCode::Div0)},
+                    StretchCase{"TextResults", "=IF(A2>100,\"big\",\"small\")", 7,
+                                Value::text(S("small"))},
+                    StretchCase{"OtherSheet", "=Sheet2!A2+A2", 8, Value::number(188)},
+                    StretchCase{"SelfReference", "=C2+1", 8, Value::error(ErrorCode::Ref)}),
+    [](const testing::TestParamInfo<StretchCase>& c) { return std::string(c.param.name); });
+
 } // namespace

@@ -105,6 +105,8 @@ private:
     };
     static Cell* newBlock();
     std::vector<Block>::const_iterator lowerBound(std::size_t number) const {
+        if (number < m_blocks.size() && m_blocks[number].number == number)
+            return m_blocks.begin() + static_cast<std::ptrdiff_t>(number); // filled from the top
         return std::lower_bound(m_blocks.begin(), m_blocks.end(), number,
                                 [](const Block& b, std::size_t n) { return b.number < n; });
     }

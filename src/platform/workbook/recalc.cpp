@@ -284,6 +284,54 @@ bool WorkbookImpl::nextDirtyPrecedent(Frame& f, Pending& found) {
     return false;
 }
 
+// Whether no dirty formula lies among the precedents of rows row..last of a run.
+bool WorkbookImpl::precedentsClean(SheetData& s, int row, int last, int col, const Form& form) {
+    for (const RefSpec& ref : form.refs) {
+        const Area top = resolve(s, row, col, ref), bottom = resolve(s, last, col, ref);
+        if (!top.sheet || !bottom.sheet)
+            return false; // off the sheet for some rows, or a deleted sheet
+        // Each corner moves with the row or stays: the areas' union spans the two ends.
+        const int r1 = std::min(top.r1, bottom.r1), r2 = std::max(top.r2, bottom.r2);
+        const int lastCol = std::min(top.c2, static_cast<int>(top.sheet->cols.size()));
+        for (int c = top.c1; c <= lastCol; ++c) {
+            const Column& column = top.sheet->cols[static_cast<std::size_t>(c - 1)];
+            if (column.formulas != 0 &&
+                column.cells.scan(static_cast<std::size_t>(r1 - 1), static_cast<std::size_t>(r2),
+                                  [](std::size_t, const Cell& x) {
+                                      return x.kind == Kind::Formula && x.dirty();
+                                  }))
+                return false;
+        }
+    }
+    return true;
+}
+
+void WorkbookImpl::ensureCleanDown(SheetData& s, int row, int col, int lastRow) {
+    Cell* start = s.cell(row, col);
+    if (!start || start->kind != Kind::Formula || !start->dirty())
+        return;
+    auto& cells = s.cols[static_cast<std::size_t>(col - 1)].cells;
+    const Run& run = runs[start->run];
+    const int end = std::min(run.r2, lastRow);
+    int last = row;
+    while (last < end && cells[static_cast<std::size_t>(last)].dirty())
+        ++last;
+    const Form& form = *forms[run.form];
+    // A run copied down a results sheet goes dirty as a whole, usually over inputs that are
+    // not: then one check of the precedents serves every cell, evaluated top to bottom.
+    if (last > row && precedentsClean(s, row, last, col, form)) {
+        for (int r = row; r <= last; ++r) {
+            Cell& c = cells[static_cast<std::size_t>(r - 1)];
+            storeResult(c, evaluator.run(*this, s, r, col, form));
+            c.flags &= static_cast<std::uint8_t>(~Cell::kDirty);
+        }
+        return;
+    }
+    // The stretch as a whole, so that a walk does not check its precedents again per cell.
+    for (int r = row; r <= last; ++r)
+        ensureClean(s, r, col);
+}
+
 void WorkbookImpl::ensureClean(SheetData& s, int row, int col) {
     Cell* start = s.cell(row, col);
     if (!start || start->kind != Kind::Formula || !start->dirty())
@@ -324,7 +372,7 @@ void WorkbookImpl::recalcAll() {
             // ensureClean stores no new cells, so the scan may run across it.
             cells.scan(0, cells.size(), [&](std::size_t r, const Cell& x) {
                 if (x.kind == Kind::Formula && x.dirty())
-                    ensureClean(*s, static_cast<int>(r + 1), static_cast<int>(c + 1));
+                    ensureCleanDown(*s, static_cast<int>(r + 1), static_cast<int>(c + 1), kMaxRows);
                 return false;
             });
         }

@@ -343,27 +343,32 @@ void Sheet::visitStored(const std::function<void(const CellInfo&)>& visit, int f
         });
     std::sort(blocks.begin(), blocks.end());
     CellInfo info;
-    for (auto band = blocks.begin(); band != blocks.end();) {
-        const auto bandEnd =
-            std::find_if(band, blocks.end(), [&](const auto& b) { return b.first != band->first; });
-        const std::size_t first = band->first << CellBlocks::kShift;
+    std::vector<std::pair<const Cell*, int>> band; // a band's blocks: first cell, column
+    for (auto b = blocks.begin(); b != blocks.end();) {
+        const std::size_t number = b->first;
+        const std::size_t first = number << CellBlocks::kShift;
+        band.clear();
+        for (; b != blocks.end() && b->first == number; ++b)
+            band.emplace_back(&s.cols[static_cast<std::size_t>(b->second - 1)].cells[first],
+                              b->second);
         const std::size_t end = std::min(first + CellBlocks::kBlock, to);
         for (std::size_t i = std::max(first, from); i < end; ++i) {
-            for (auto b = band; b != bandEnd; ++b) {
-                const Cell& cell = s.cols[static_cast<std::size_t>(b->second - 1)].cells[i];
+            for (const auto& [cells, col] : band) {
+                const Cell& cell = cells[i - first];
                 if (cell.kind == Kind::Empty && (cell.style == 0 || !styled))
                     continue;
                 info.row = static_cast<int>(i + 1);
-                info.col = b->second;
+                info.col = col;
                 info.formula = cell.kind == Kind::Formula;
+                info.group = info.formula ? static_cast<int>(m_owner->runs[cell.run].form) + 1 : 0;
                 // Recalculating stores results in cells already there: the scan goes on.
-                info.value = info.formula && cell.dirty() ? m_owner->read(s, info.row, info.col)
-                                                          : m_owner->valueOf(cell);
+                if (info.formula && cell.dirty() && m_owner->autoRecalc)
+                    m_owner->ensureCleanDown(s, info.row, info.col, lastRow);
+                info.value = m_owner->valueOf(cell);
                 info.style = cell.style;
                 visit(info);
             }
         }
-        band = bandEnd;
     }
 }
 

@@ -107,6 +107,7 @@ public:
         int col = 0;
         Value value;          // a formula's result, as value() gives it (recalculated)
         bool formula = false; // formula(row, col) gives its text
+        int group = 0;        // formulaGroup(row, col)
         int style = 0;        // index into Workbook::styleAt()
     };
     // Visits every cell holding contents or a non-default style, row by row, left to right.

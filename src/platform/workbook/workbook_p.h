@@ -95,6 +95,9 @@ public:
     void markRunDirty(std::uint32_t run);
     void touchVolatile();
     void ensureClean(SheetData& s, int row, int col);
+    // As ensureClean, and the dirty cells below it in its run, up to lastRow: for walks
+    // that read them next.
+    void ensureCleanDown(SheetData& s, int row, int col, int lastRow);
     void recalcAll();
     // The area a reference means for the formula in (row, col); no sheet when it is off
     // the sheet or its sheet was deleted.
@@ -135,6 +138,7 @@ private:
     };
     std::vector<Frame> frames; // reused by ensureClean
     bool nextDirtyPrecedent(Frame& f, Pending& found);
+    bool precedentsClean(SheetData& s, int row, int last, int col, const Form& form);
     void propagate();
     int nextSheetId = 1;
 };

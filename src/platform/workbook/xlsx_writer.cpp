@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace wb::fileio {
@@ -266,6 +267,49 @@ void appendColumns(std::string& out, const Sheet& sheet) {
         out += "<cols>" + cols + "</cols>";
 }
 
+// A cell's markup gathered on the stack and appended to the piece in one go: a cell
+// written with a dozen small appends costs more than formatting it. Parts of unbounded
+// length (texts, a run's formula text) go straight to the piece after what is gathered.
+class CellMarkup {
+public:
+    explicit CellMarkup(std::string& out) : m_out(out) {}
+    CellMarkup(const CellMarkup&) = delete;
+    CellMarkup& operator=(const CellMarkup&) = delete;
+    ~CellMarkup() { flush(); }
+
+    template <std::size_t N> void put(const char (&s)[N]) {
+        std::memcpy(m_end, s, N - 1);
+        m_end += N - 1;
+    }
+    void put(char c) { *m_end++ = c; }
+    void put(std::string_view s) {
+        if (s.size() > std::size_t(std::end(m_buf) - m_end)) {
+            flush();
+            m_out.append(s);
+            return;
+        }
+        std::memcpy(m_end, s.data(), s.size());
+        m_end += s.size();
+    }
+    void putInt(long long v) { m_end = std::to_chars(m_end, m_end + 24, v).ptr; }
+    void putNumber(double v) { m_end = std::to_chars(m_end, m_end + 32, v).ptr; }
+    // The piece, for what is appended without a bound; what was gathered goes first.
+    std::string& out() {
+        flush();
+        return m_out;
+    }
+
+private:
+    void flush() {
+        m_out.append(m_buf, m_end);
+        m_end = m_buf;
+    }
+    std::string& m_out;
+    // The largest bounded cell: reference, style, type, shared formula tag, number.
+    char m_buf[192];
+    char* m_end = m_buf;
+};
+
 // Vertical runs of cells sharing one compiled formula are written as Excel's shared
 // formulas: the first cell carries the text and the range, the others only the group
 // number. Reading them back compiles one formula, not one per row.
@@ -281,7 +325,7 @@ public:
                     strings.intern(cell.value.textValue());
                 return;
             }
-            const int group = sheet.formulaGroup(cell.row, cell.col);
+            const int group = cell.group;
             if (std::size_t(cell.col) > open.size())
                 open.resize(std::size_t(cell.col));
             Run& run = open[std::size_t(cell.col) - 1];
@@ -296,27 +340,28 @@ public:
             close(int(c) + 1, open[c]);
     }
     // Appends the <f> element of a formula cell.
-    void append(std::string& out, const Sheet& sheet, int row, int col) const {
+    void append(CellMarkup& out, const Sheet& sheet, int row, int col) const {
         const Run* run = runAt(row, col);
         if (run && row > run->first) {
-            out += "<f t=\"shared\" si=\"";
-            appendInt(out, run->si);
-            out += "\"/>";
+            out.put("<f t=\"shared\" si=\"");
+            out.putInt(run->si);
+            out.put("\"/>");
             return;
         }
+        std::string& text = out.out();
         if (run) {
-            out += "<f t=\"shared\" ref=\"";
-            out += cellName(run->first, col).toStdString() + ':' +
-                   cellName(run->last, col).toStdString();
-            out += "\" si=\"";
-            appendInt(out, run->si);
-            out += "\">";
+            text += "<f t=\"shared\" ref=\"";
+            text += cellName(run->first, col).toStdString() + ':' +
+                    cellName(run->last, col).toStdString();
+            text += "\" si=\"";
+            appendInt(text, run->si);
+            text += "\">";
         } else {
-            out += "<f>";
+            text += "<f>";
         }
         const QString f = sheet.formula(row, col);
-        appendEscaped(out, QStringView(f).mid(f.startsWith(u'=') ? 1 : 0).toString());
-        out += "</f>";
+        appendEscaped(text, QStringView(f).mid(f.startsWith(u'=') ? 1 : 0).toString());
+        text += "</f>";
     }
 
 private:
@@ -357,53 +402,57 @@ void appendRowStart(std::string& out, const Sheet& sheet, int row) {
 
 // The rest of a <c> element after its reference and style: type, formula, value.
 // Formula results that are text are written inline (t="str"), as Excel does.
-void appendCellBody(std::string& out, const Sheet& sheet, const Sheet::CellInfo& cell,
+void appendCellBody(CellMarkup& out, const Sheet& sheet, const Sheet::CellInfo& cell,
                     const SharedStrings& strings, const SheetPrepass& formulas) {
     // A formula's result as the host would read it (recalculated under AutoRecalc).
-    Value v = cell.value;
-    if (v.isNumber() && !std::isfinite(v.numberValue()))
-        v = Value::error(ErrorCode::Num); // no file format holds infinities
-    const bool shared = v.isText() && !cell.formula;
-    switch (v.type()) {
+    const Value& value = cell.value;
+    const bool infinite = value.isNumber() && !std::isfinite(value.numberValue());
+    const Value::Type type = infinite ? Value::Type::Error : value.type();
+    const bool shared = type == Value::Type::Text && !cell.formula;
+    switch (type) {
     case Value::Type::Text:
-        out += shared ? " t=\"s\">" : " t=\"str\">";
+        if (shared)
+            out.put(" t=\"s\">");
+        else
+            out.put(" t=\"str\">");
         break;
     case Value::Type::Boolean:
-        out += " t=\"b\">";
+        out.put(" t=\"b\">");
         break;
     case Value::Type::Error:
-        out += " t=\"e\">";
+        out.put(" t=\"e\">");
         break;
     case Value::Type::Number:
     case Value::Type::Empty:
-        out += '>';
+        out.put('>');
         break;
     }
     if (cell.formula)
         formulas.append(out, sheet, cell.row, cell.col);
-    if (v.isEmpty())
+    if (type == Value::Type::Empty)
         return;
-    out += "<v>";
-    switch (v.type()) {
+    out.put("<v>");
+    switch (type) {
     case Value::Type::Number:
-        appendNumber(out, v.numberValue());
+        out.putNumber(value.numberValue());
         break;
     case Value::Type::Text:
         if (shared)
-            appendInt(out, strings.indexOf(v.textValue()));
+            out.putInt(strings.indexOf(value.textValue()));
         else
-            appendCellText(out, v.textValue());
+            appendCellText(out.out(), value.textValue());
         break;
     case Value::Type::Boolean:
-        out += v.booleanValue() ? '1' : '0';
+        out.put(value.booleanValue() ? '1' : '0');
         break;
     case Value::Type::Error:
-        appendEscaped(out, errorText(v.errorValue()));
+        // No file format holds infinities.
+        appendEscaped(out.out(), errorText(infinite ? ErrorCode::Num : value.errorValue()));
         break;
     case Value::Type::Empty:
         break;
     }
-    out += "</v>";
+    out.put("</v>");
 }
 
 // Hands `out` to the part being written once it holds a piece's worth; false once the
@@ -445,25 +494,26 @@ bool appendRows(std::string& out, ZipWriter& zip, const Sheet& sheet, const Shar
             openRow = cell.row;
             lastCol = 0;
         }
-        out += "<c";
+        CellMarkup markup(out);
+        markup.put("<c");
         // A cell next to the previous one goes without its reference, which readers
         // (Excel, LibreOffice, ours) infer: a quarter less XML to write, zip and parse.
         if (cell.col != lastCol + 1) {
             while (colNames.size() <= std::size_t(cell.col))
                 colNames.push_back(columnName(int(colNames.size())).toStdString());
-            out += " r=\"";
-            out += colNames[std::size_t(cell.col)];
-            appendInt(out, cell.row);
-            out += '"';
+            markup.put(" r=\"");
+            markup.put(colNames[std::size_t(cell.col)]);
+            markup.putInt(cell.row);
+            markup.put('"');
         }
         lastCol = cell.col;
         if (cell.style != 0) {
-            out += " s=\"";
-            appendInt(out, cell.style);
-            out += '"';
+            markup.put(" s=\"");
+            markup.putInt(cell.style);
+            markup.put('"');
         }
-        appendCellBody(out, sheet, cell, strings, formulas);
-        out += "</c>";
+        appendCellBody(markup, sheet, cell, strings, formulas);
+        markup.put("</c>");
     });
     if (openRow)
         out += "</row>";
