@@ -242,6 +242,33 @@ TEST_F(FilesTest, LargeSheetWrittenInHalvesReadsBackWhole) {
     EXPECT_TRUE(strings.contains("uniqueCount=\"3\"")) << strings.toStdString();
 }
 
+// Cells are gathered a row or so at a time before they join the piece: a row far wider
+// than that, texts longer than it and formulas between them come back cell for cell.
+TEST_F(FilesTest, WideRowsAndLongTextsReadBackWhole) {
+    Workbook book;
+    Sheet& s = book.sheet(1);
+    const QString longText = QStringLiteral("a<b & \"c\" _x0041_ ").repeated(1500);
+    for (int r = 1; r <= 3; ++r) {
+        for (int c = 1; c <= 3000; ++c) {
+            if (c % 100 == 0)
+                s.setText(r, c, longText + QString::number(c));
+            else if (c % 7 == 0)
+                ASSERT_TRUE(s.setFormula(r, c, QStringLiteral("=A%1*%2").arg(r).arg(c)));
+            else if (c % 3 != 0) // gaps: cells written with their reference
+                s.setNumber(r, c, r * 1e-7 + c * 1234.5);
+        }
+    }
+    ASSERT_TRUE(s.setFormula(4, 1, QStringLiteral("=REPT(\"x<\",9000)")));
+    const QString file = path(QStringLiteral("wide.xlsx"));
+    QString error;
+    ASSERT_TRUE(writeWorkbook(book, file, FileType::Xlsx, &error)) << error.toStdString();
+    Workbook back;
+    const ReadResult r = readWorkbook(file, back);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    expectSameBooks(book, back);
+    EXPECT_EQ(back.sheet(1).cachedValue(4, 1).textValue().size(), 18000);
+}
+
 // Parts as Excel writes them, with what our writer never produces.
 QByteArray excelStyleFile(const std::string& sheetXml) {
     const std::string ns =

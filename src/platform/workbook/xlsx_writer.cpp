@@ -267,8 +267,8 @@ void appendColumns(std::string& out, const Sheet& sheet) {
         out += "<cols>" + cols + "</cols>";
 }
 
-// A cell's markup gathered on the stack and appended to the piece in one go: a cell
-// written with a dozen small appends costs more than formatting it. Parts of unbounded
+// Cells' markup gathered in a buffer and appended to the piece a row or so at a time: a
+// cell written with a dozen small appends costs more than formatting it. Parts of unbounded
 // length (texts, a run's formula text) go straight to the piece after what is gathered.
 class CellMarkup {
 public:
@@ -277,6 +277,11 @@ public:
     CellMarkup& operator=(const CellMarkup&) = delete;
     ~CellMarkup() { flush(); }
 
+    // Before each cell: room for its bounded parts.
+    void makeRoom() {
+        if (std::size_t(std::end(m_buf) - m_end) < kCellRoom)
+            flush();
+    }
     template <std::size_t N> void put(const char (&s)[N]) {
         std::memcpy(m_end, s, N - 1);
         m_end += N - 1;
@@ -304,9 +309,10 @@ private:
         m_out.append(m_buf, m_end);
         m_end = m_buf;
     }
-    std::string& m_out;
     // The largest bounded cell: reference, style, type, shared formula tag, number.
-    char m_buf[192];
+    static constexpr std::size_t kCellRoom = 192;
+    std::string& m_out;
+    char m_buf[16 * 1024];
     char* m_end = m_buf;
 };
 
@@ -472,11 +478,12 @@ bool appendRows(std::string& out, ZipWriter& zip, const Sheet& sheet, const Shar
     const std::vector<int> tall = sheet.customRows();
     auto nextTall = tall.begin();
     int openRow = 0;
+    CellMarkup markup(out);
     const auto emptyRowsBefore = [&](int row) {
         for (; nextTall != tall.end() && *nextTall < row; ++nextTall)
             if (*nextTall > openRow) {
-                appendRowStart(out, sheet, *nextTall);
-                out += "</row>";
+                appendRowStart(markup.out(), sheet, *nextTall);
+                markup.out() += "</row>";
             }
     };
     std::vector<std::string> colNames(1);
@@ -486,15 +493,16 @@ bool appendRows(std::string& out, ZipWriter& zip, const Sheet& sheet, const Shar
         if (!ok)
             return;
         if (cell.row != openRow) {
+            std::string& piece = markup.out();
             if (openRow)
-                out += "</row>";
-            ok = flushPiece(out, zip, ok);
+                piece += "</row>";
+            ok = flushPiece(piece, zip, ok);
             emptyRowsBefore(cell.row);
-            appendRowStart(out, sheet, cell.row);
+            appendRowStart(markup.out(), sheet, cell.row);
             openRow = cell.row;
             lastCol = 0;
         }
-        CellMarkup markup(out);
+        markup.makeRoom();
         markup.put("<c");
         // A cell next to the previous one goes without its reference, which readers
         // (Excel, LibreOffice, ours) infer: a quarter less XML to write, zip and parse.
@@ -516,7 +524,7 @@ bool appendRows(std::string& out, ZipWriter& zip, const Sheet& sheet, const Shar
         markup.put("</c>");
     });
     if (openRow)
-        out += "</row>";
+        markup.out() += "</row>";
     emptyRowsBefore(kMaxRows + 1);
     return ok;
 }
