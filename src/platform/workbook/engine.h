@@ -66,7 +66,12 @@ public:
     // Calls f(index, cell) for the stored cells with index in [from, to), in order, until it
     // returns true; true when it did. f must not store new cells.
     template <class F> bool scan(std::size_t from, std::size_t to, F&& f) const {
-        for (auto it = lowerBound(from >> kShift); it != m_blocks.end(); ++it) {
+        const std::size_t first = from >> kShift;
+        // In a column filled from the top, block n sits at position n.
+        auto it = first < m_blocks.size() && m_blocks[first].number == first
+                      ? m_blocks.begin() + static_cast<std::ptrdiff_t>(first)
+                      : lowerBound(first);
+        for (; it != m_blocks.end(); ++it) {
             const std::size_t base = it->number << kShift;
             if (base >= to)
                 break;
@@ -105,8 +110,6 @@ private:
     };
     static Cell* newBlock();
     std::vector<Block>::const_iterator lowerBound(std::size_t number) const {
-        if (number < m_blocks.size() && m_blocks[number].number == number)
-            return m_blocks.begin() + static_cast<std::ptrdiff_t>(number); // filled from the top
         return std::lower_bound(m_blocks.begin(), m_blocks.end(), number,
                                 [](const Block& b, std::size_t n) { return b.number < n; });
     }
