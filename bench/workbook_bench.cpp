@@ -136,8 +136,7 @@ void saveOpen100k(benchmark::State& state) {
     state.counters["save-100k-cpu-s"] = saveCpu;
     state.counters["open-100k-s"] = open;
     state.counters["save-100k-mb"] = static_cast<double>(QFile(path).size()) / (1024.0 * 1024.0);
-    if (!qEnvironmentVariableIsSet("KEEPSAVE"))
-        QFile::remove(path);
+    QFile::remove(path);
 }
 BENCHMARK(saveOpen100k)->Name("save-open-100k")->Iterations(1)->Unit(benchmark::kMillisecond);
 
