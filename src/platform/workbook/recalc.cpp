@@ -327,7 +327,8 @@ void WorkbookImpl::ensureCleanDown(SheetData& s, int row, int col, int lastRow) 
         }
         return;
     }
-    // The stretch as a whole, so that a walk does not check its precedents again per cell.
+    // Else cell by cell, but the whole stretch now: the failed check above is not repeated
+    // for each of its cells.
     for (int r = row; r <= last; ++r)
         ensureClean(s, r, col);
 }
