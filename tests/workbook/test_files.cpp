@@ -691,6 +691,52 @@ TEST_F(FilesTest, BrokenFilesGiveAnErrorAndLeaveTheWorkbookAlone) {
 
 // A save that fails half-way (here: the file size limit, as a full disc would) leaves the
 // old file as it was and no temporary file behind.
+// Large sheets are stored on a second thread while the rest is read: a fault found there,
+// or found by the reader while that thread is busy, fails the file the same way.
+TEST_F(FilesTest, FaultsDeepInALargeSheetGiveAnErrorAndLeaveTheWorkbookAlone) {
+    std::string rows;
+    for (int r = 1; r <= 3000; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c><v>" + std::to_string(r) +
+                "</v></c><c><f>A" + std::to_string(r) + "*2</f><v>" + std::to_string(2 * r) +
+                "</v></c></row>";
+    const auto sheet = [&](const std::string& last) {
+        return xlsxWithSheet("<worksheet><sheetData>" + rows + "<row r=\"3001\">" + last +
+                             "</row></sheetData></worksheet>");
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* error;
+    } cases[] = {
+        {"deepif.xlsx", sheet("<c r=\"B3001\"><f>" + nestedIfs(65) + "</f><v>7</v></c>"),
+         "deepif.xlsx: cannot read the formula in Sheet1!B3001 (More than 64 levels"},
+        {"longtext.xlsx",
+         sheet("<c r=\"A3001\" t=\"inlineStr\"><is><t>" + std::string(32768, 'x') +
+               "</t></is></c>"),
+         "longtext.xlsx: text longer than 32767 characters"},
+        {"badshared.xlsx", sheet("<c r=\"A3001\" t=\"s\"><v>12</v></c>"),
+         "badshared.xlsx: bad shared string index \"12\" at line 1"},
+        {"badnum.xlsx", sheet("<c r=\"A3001\"><v>1e</v></c>"), "badnum.xlsx: bad number \"1e\""},
+    };
+    for (const auto& c : cases) {
+        const QString file = path(QString::fromLatin1(c.name));
+        writeAll(file, c.bytes);
+        Workbook book;
+        book.sheet(1).setText(3, 3, QStringLiteral("keep me"));
+        const ReadResult r = readWorkbook(file, book);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_TRUE(r.error.startsWith(QString::fromLatin1(c.error))) << r.error.toStdString();
+        EXPECT_EQ(book.sheet(1).value(3, 3).textValue(), QStringLiteral("keep me")) << c.name;
+    }
+    // Without the fault, every row arrives.
+    writeAll(path(QStringLiteral("good.xlsx")), sheet("<c><v>5</v></c>"));
+    Workbook book;
+    ASSERT_TRUE(readWorkbook(path(QStringLiteral("good.xlsx")), book).ok);
+    EXPECT_EQ(book.sheet(1).lastRow(), 3001);
+    EXPECT_EQ(book.sheet(1).number(2999, 2), 5998.0);
+    EXPECT_EQ(book.sheet(1).formula(3000, 2), QStringLiteral("=A3000*2"));
+}
+
 TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
     const QString file = path(QStringLiteral("results.vts"));
     Workbook small;

@@ -6,9 +6,14 @@
 
 namespace wb::fileio {
 
+// One pass over the name: called for each attribute of each cell of a sheet.
 std::string_view localName(const char* name) {
-    const char* colon = std::strrchr(name, ':');
-    return colon ? std::string_view(colon + 1) : std::string_view(name);
+    const char* local = name;
+    const char* p = name;
+    for (; *p; ++p)
+        if (*p == ':')
+            local = p + 1;
+    return {local, std::size_t(p - local)};
 }
 
 bool parseDouble(std::string_view s, double& out) {
@@ -29,19 +34,10 @@ bool parseInt(std::string_view s, int& out) {
     return !s.empty() && ec == std::errc() && p == s.data() + s.size();
 }
 
-// Called several times for each cell of a sheet: one pass over each name, no strlen.
 const char* XmlAttrs::get(std::string_view local) const {
-    for (const char** a = m_a; *a; a += 2) {
-        const char* name = a[0];
-        const char* part = name;
-        const char* p = name;
-        for (; *p; ++p)
-            if (*p == ':')
-                part = p + 1;
-        if (std::size_t(p - part) == local.size() &&
-            std::memcmp(part, local.data(), local.size()) == 0)
+    for (const char** a = m_a; *a; a += 2)
+        if (localName(a[0]) == local)
             return a[1];
-    }
     return nullptr;
 }
 

@@ -13,7 +13,16 @@ namespace {
 // A token (tag, comment) longer than this is refused rather than carried from feed to feed.
 constexpr std::size_t kMaxToken = std::size_t{64} << 20;
 
-enum CharClass : unsigned char { kOther = 0, kNameStart = 1, kName = 2, kSpace = 4 };
+// kAttrSpecial: what an attribute value cannot hold as it stands ('<', references, white
+// space other than a blank); kTextSpecial: what character data cannot.
+enum CharClass : unsigned char {
+    kOther = 0,
+    kNameStart = 1,
+    kName = 2,
+    kSpace = 4,
+    kAttrSpecial = 8,
+    kTextSpecial = 16
+};
 
 constexpr std::array<unsigned char, 256> kClasses = [] {
     std::array<unsigned char, 256> t{};
@@ -25,6 +34,10 @@ constexpr std::array<unsigned char, 256> kClasses = [] {
     }
     for (const char c : {' ', '\t', '\n', '\r'})
         t[std::size_t(static_cast<unsigned char>(c))] = kSpace;
+    for (const char c : {'<', '&', '\t', '\n', '\r'})
+        t[std::size_t(static_cast<unsigned char>(c))] |= kAttrSpecial;
+    for (const char c : {'&', '\r'})
+        t[std::size_t(static_cast<unsigned char>(c))] |= kTextSpecial;
     return t;
 }();
 
@@ -36,6 +49,14 @@ const char* skipSpace(const char* p, const char* end) {
     while (p < end && is(*p, kSpace))
         ++p;
     return p;
+}
+
+// A table lookup a byte: cheaper than find_first_of on the short values of a sheet.
+bool holds(std::string_view s, CharClass k) {
+    for (const char c : s)
+        if (is(c, k))
+            return true;
+    return false;
 }
 
 const char* skipName(const char* p, const char* end) {
@@ -320,7 +341,8 @@ XmlScanner::Step XmlScanner::startTag(const char*& p, const char* end) {
         if (!close)
             return Step::More;
         const std::string_view raw(q + 1, std::size_t(close - q - 1));
-        if (raw.find('<') != std::string_view::npos)
+        const bool plain = !holds(raw, kAttrSpecial);
+        if (!plain && raw.find('<') != std::string_view::npos)
             return fail(q, "not well-formed (invalid token)");
         for (std::size_t i = 0; i < m_attrOffsets.size(); i += 2)
             if (name == m_attrText.data() + m_attrOffsets[i])
@@ -329,7 +351,9 @@ XmlScanner::Step XmlScanner::startTag(const char*& p, const char* end) {
         m_attrText.append(name);
         m_attrText += '\0';
         m_attrOffsets.push_back(m_attrText.size());
-        if (!decode(raw, m_attrText, true))
+        if (plain)
+            m_attrText.append(raw);
+        else if (!decode(raw, m_attrText, true))
             return fail(q, "undefined entity");
         m_attrText += '\0';
         q = close + 1;
@@ -414,7 +438,7 @@ XmlScanner::Step XmlScanner::text(const char*& p, const char* end, bool last) {
 void XmlScanner::emitText(std::string_view raw) {
     if (!m_handler.wantText())
         return;
-    if (raw.find_first_of("&\r") == std::string_view::npos) {
+    if (!holds(raw, kTextSpecial)) {
         m_handler.text(raw);
         return;
     }
