@@ -61,7 +61,7 @@ FakeGraphData table(int runs, int curves, int rows, std::vector<TColumnStatus>& 
 }
 
 void drawGraph(benchmark::State& state, int runs, int curves, int rows, const std::string& figure) {
-    tessary::test::startGuiApplication(argc, argv);
+    tessary::test::ensureApplication();
     std::vector<TColumnStatus> columns;
     const FakeGraphData data = table(runs, curves, rows, columns);
     TGraphForm graph;
@@ -97,7 +97,7 @@ BENCHMARK(drawgraph100k)->Name("drawgraph-100k")->Unit(benchmark::kMillisecond);
 // One sample added to 8 drawn curves of 50,000 points; the chart catches up on the
 // coalesced redraw, measured separately.
 void addSample(benchmark::State& state) {
-    tessary::test::startGuiApplication(argc, argv);
+    tessary::test::ensureApplication();
     std::vector<TColumnStatus> columns;
     FakeGraphData data = table(1, 8, 50000, columns);
     TGraphForm graph;
