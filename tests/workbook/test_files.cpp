@@ -691,8 +691,8 @@ TEST_F(FilesTest, BrokenFilesGiveAnErrorAndLeaveTheWorkbookAlone) {
 
 // A save that fails half-way (here: the file size limit, as a full disc would) leaves the
 // old file as it was and no temporary file behind.
-// Large sheets are stored on a second thread while the rest is read: a fault found there,
-// or found by the reader while that thread is busy, fails the file the same way.
+// A fault thousands of rows into a sheet fails the whole file: none of the rows read
+// before it reach the workbook.
 TEST_F(FilesTest, FaultsDeepInALargeSheetGiveAnErrorAndLeaveTheWorkbookAlone) {
     std::string rows;
     for (int r = 1; r <= 3000; ++r)

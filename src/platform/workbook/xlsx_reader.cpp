@@ -7,13 +7,6 @@
 #include "platform/workbook/zipfile.h"
 
 #include <QHash>
-#include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -57,14 +50,6 @@ QString decodeEscapes(QString s) {
     return out;
 }
 
-// A cell's text: escapes decoded; more than kMaxCellText characters set `failure`.
-QString decodedText(std::string_view raw, QString& failure) {
-    QString t = decodeEscapes(QString::fromUtf8(raw));
-    if (t.size() > kMaxCellText)
-        failure = XmlHandler::tooLong();
-    return t;
-}
-
 // Collects the text of one element (and its children) into a buffer on request.
 class TextCollector : public XmlHandler {
 public:
@@ -73,7 +58,13 @@ public:
     void text(std::string_view chunk) override { appendText(*m_into, chunk, 7 * kMaxCellText); }
 
 protected:
-    QString cellText(std::string_view raw) { return decodedText(raw, failure); }
+    // A cell's text: escapes decoded, at most kMaxCellText characters.
+    QString cellText(const std::string& raw) {
+        QString t = decodeEscapes(QString::fromUtf8(raw));
+        if (t.size() > kMaxCellText)
+            failTooLong();
+        return t;
+    }
 
     std::string* m_into = nullptr;
 };
@@ -348,213 +339,10 @@ bool parseRef(std::string_view s, int& row, int& col) {
            row <= kMaxRows;
 }
 
-// A worksheet's cells as the scanner reads them: what CellStore writes into the sheet.
-enum class CellKind : std::uint8_t { Number, Shared, Str, Inline, Bool, Error, RowHeight };
-struct CellRecord {
-    int row = 0, col = 0;
-    int style = -1;       // the workbook's style index; -1 for none
-    int sharedIndex = -1; // a shared formula's group
-    double number = 0;    // a number, a shared string's index, a boolean, a row's height
-    std::uint32_t text = 0, textSize = 0; // a text or error value, in the batch's arena
-    std::uint32_t formula = 0, formulaSize = 0;
-    CellKind kind = CellKind::Number;
-    bool hasValue = false, hasFormula = false;
-};
-struct CellBatch {
-    std::vector<CellRecord> records;
-    std::string arena;
-    void clear() {
-        records.clear();
-        arena.clear();
-    }
-    std::uint32_t keep(const std::string& s) {
-        const auto at = std::uint32_t(arena.size());
-        arena += s;
-        return at;
-    }
-};
-
-// Writes records into the sheet, following shared formulas back to their master cell.
-class CellStore {
-public:
-    CellStore(Sheet& sheet, const std::vector<QString>& strings)
-        : m_sheet(sheet), m_strings(strings) {}
-
-    // False, with failure() set, at the first record that cannot be stored.
-    bool apply(const CellBatch& batch) {
-        for (const CellRecord& r : batch.records) {
-            if (r.kind == CellKind::RowHeight) {
-                m_sheet.setRowHeight(r.row,
-                                     std::isnan(r.number) ? m_sheet.defaultRowHeight() : r.number);
-                continue;
-            }
-            const Value v = value(r, batch.arena);
-            if (!m_failure.isEmpty())
-                return false;
-            if (r.hasFormula)
-                storeFormula(r, v, batch.arena);
-            else if (!v.isEmpty())
-                m_sheet.setValue(r.row, r.col, v);
-            if (!m_failure.isEmpty())
-                return false;
-            if (r.style >= 0)
-                m_sheet.setStyleIndex(r.row, r.col, r.style);
-        }
-        return true;
-    }
-    const QString& failure() const { return m_failure; }
-
-private:
-    struct Master {
-        int row, col;
-    };
-
-    Value value(const CellRecord& r, const std::string& arena) {
-        if (!r.hasValue)
-            return {};
-        const std::string_view raw(arena.data() + r.text, r.textSize);
-        switch (r.kind) {
-        case CellKind::Number:
-            return Value::number(r.number);
-        case CellKind::Shared:
-            return Value::text(m_strings[std::size_t(r.number)]);
-        case CellKind::Bool:
-            return Value::boolean(r.number != 0);
-        case CellKind::Str:
-        case CellKind::Inline:
-            return Value::text(decodedText(raw, m_failure));
-        case CellKind::Error: {
-            const QString e = QString::fromUtf8(raw);
-            if (const auto code = parseErrorText(e))
-                return Value::error(*code);
-            return Value::text(e);
-        }
-        case CellKind::RowHeight:
-            break;
-        }
-        return {};
-    }
-    void storeFormula(const CellRecord& r, const Value& v, const std::string& arena) {
-        const QString f = QString::fromUtf8(arena.data() + r.formula, qsizetype(r.formulaSize));
-        const auto master =
-            r.sharedIndex >= 0 && f.isEmpty() ? m_masters.find(r.sharedIndex) : m_masters.end();
-        if (master != m_masters.end()) {
-            // Followers of a shared formula reuse the master's compiled form.
-            if (!m_sheet.setSharedFormula(r.row, r.col, master->second.row, master->second.col,
-                                          v) &&
-                !v.isEmpty())
-                m_sheet.setValue(r.row, r.col, v);
-        } else if (!f.isEmpty()) {
-            if (r.sharedIndex >= 0)
-                m_masters[r.sharedIndex] = {r.row, r.col};
-            putFormula(m_sheet, r.row, r.col, f, v, m_failure);
-        } else if (!v.isEmpty()) {
-            m_sheet.setValue(r.row, r.col, v);
-        }
-    }
-
-    Sheet& m_sheet;
-    const std::vector<QString>& m_strings;
-    std::unordered_map<int, Master> m_masters;
-    QString m_failure;
-};
-
-// Stores the batches of a large sheet on a thread of its own while the scanner reads the
-// next rows: scanning and storing each take about half of opening a day of logging. Only
-// this thread touches the workbook until drain() returns.
-class StoreThread {
-public:
-    explicit StoreThread(CellStore& store) : m_store(store), m_thread([this] { run(); }) {}
-    ~StoreThread() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-    StoreThread(const StoreThread&) = delete;
-    StoreThread& operator=(const StoreThread&) = delete;
-
-    // Hands `batch` over and gives back an empty one; false once storing failed. What the
-    // store threw is thrown here.
-    bool push(CellBatch& batch) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_failed || m_full.size() < kQueued; });
-        if (m_failed)
-            return failed();
-        m_full.push_back(std::move(batch));
-        batch.clear();
-        if (!m_spare.empty()) {
-            batch = std::move(m_spare.back());
-            m_spare.pop_back();
-        }
-        m_changed.notify_all();
-        return true;
-    }
-    // Waits until every batch handed over is stored; false when storing failed.
-    bool drain() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_failed || (m_full.empty() && !m_busy); });
-        return !m_failed || failed();
-    }
-
-private:
-    static constexpr std::size_t kQueued = 3;
-
-    bool failed() {
-        if (m_thrown)
-            std::rethrow_exception(std::exchange(m_thrown, nullptr));
-        return false;
-    }
-
-    void run() {
-        for (;;) {
-            CellBatch batch;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stop || !m_full.empty(); });
-                if (m_stop)
-                    return;
-                batch = std::move(m_full.front());
-                m_full.pop_front();
-                m_busy = true;
-            }
-            bool ok = false;
-            std::exception_ptr thrown;
-            try {
-                ok = m_store.apply(batch);
-            } catch (...) {
-                thrown = std::current_exception();
-            }
-            std::lock_guard lock(m_mutex);
-            m_busy = false;
-            batch.clear();
-            m_spare.push_back(std::move(batch));
-            if (!ok) {
-                m_failed = true;
-                m_thrown = thrown;
-                m_full.clear();
-            }
-            m_changed.notify_all();
-        }
-    }
-
-    CellStore& m_store;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<CellBatch> m_full;
-    std::vector<CellBatch> m_spare;
-    std::exception_ptr m_thrown;
-    bool m_busy = false, m_failed = false, m_stop = false;
-    std::thread m_thread; // last: starts once the rest is in place
-};
-
-// Reads a worksheet part: the scanner's events become cell records, stored in batches.
 class SheetHandler : public TextCollector {
 public:
     SheetHandler(Sheet& sheet, const std::vector<QString>& strings, const std::vector<int>& styles)
-        : m_sheet(sheet), m_strings(strings), m_styles(styles), m_store(sheet, strings) {}
+        : m_sheet(sheet), m_strings(strings), m_styles(styles) {}
 
     void start(std::string_view name, const XmlAttrs& a) override {
         // Every cell opens two or three of the one-letter elements.
@@ -590,38 +378,21 @@ public:
                 endCell();
             else if (name[0] == 'v' || name[0] == 'f' || name[0] == 't')
                 m_into = nullptr;
-        } else if (name == "sheetData")
-            storeAll();
-        else if (name == "oddHeader" || name == "oddFooter")
+        } else if (name == "oddHeader" || name == "oddFooter")
             endHeaderFooter(name);
-    }
-    // Stores the cells not stored yet; false, with failure set, when they could not be.
-    bool storeAll() {
-        if (!failure.isEmpty())
-            return false;
-        const bool ok =
-            m_thread ? m_thread->push(m_batch) && m_thread->drain() : m_store.apply(m_batch);
-        m_batch.clear();
-        if (!ok)
-            failure = m_store.failure();
-        return ok;
     }
 
 private:
-    // Records per batch, and bytes of text: a sheet with more gets a store thread, and
-    // the batches in flight stay a few megabytes whatever the texts.
-    static constexpr std::size_t kBatch = 4096;
-    static constexpr std::size_t kBatchText = std::size_t{4} << 20;
+    enum class Kind { Number, Shared, Str, Inline, Bool, Error };
+    struct Master {
+        int row, col;
+    };
 
     void collect(std::string& into) {
         into.clear();
         m_into = &into;
     }
     void printPart(std::string_view name, const XmlAttrs& a) {
-        const bool print = name == "printOptions" || name == "pageMargins" || name == "pageSetup" ||
-                           name == "oddHeader" || name == "oddFooter";
-        if (!print || !storeAll())
-            return;
         PrintSettings& p = m_sheet.printSettings();
         if (name == "printOptions") {
             p.gridLines = a.toBool("gridLines");
@@ -634,14 +405,12 @@ private:
         } else if (name == "pageSetup") {
             p.landscape = a.view("orientation") == "landscape";
             p.scalePercent = a.toInt("scale", p.scalePercent);
-        } else {
+        } else if (name == "oddHeader" || name == "oddFooter") {
             collect(m_value);
         }
     }
     void endHeaderFooter(std::string_view name) {
         m_into = nullptr;
-        if (!storeAll())
-            return;
         PrintSettings& p = m_sheet.printSettings();
         (name == "oddHeader" ? p.header : p.footer) = QString::fromUtf8(m_value);
     }
@@ -657,17 +426,10 @@ private:
         }
         m_row = row;
         m_col = 0;
-        if (a.toBool("customHeight")) {
-            CellRecord height;
-            height.kind = CellKind::RowHeight;
-            height.row = m_row;
-            height.number = a.toDouble("ht", std::nan(""));
-            add(height);
-        }
+        if (a.toBool("customHeight"))
+            m_sheet.setRowHeight(m_row, a.toDouble("ht", m_sheet.defaultRowHeight()));
     }
     void column(const XmlAttrs& a) {
-        if (!storeAll())
-            return;
         const int first = std::max(1, a.toInt("min", 1));
         const int last = std::min(kMaxCols, a.toInt("max", first));
         const char* width = a.get("width");
@@ -684,14 +446,14 @@ private:
         m_inCell = true;
         const char* r = nullptr;
         std::string_view t;
-        int style = 0;
+        m_style = 0;
         a.forEach([&](std::string_view name, const char* value) {
             if (name == "r")
                 r = value;
             else if (name == "t")
                 t = value;
-            else if (name == "s" && !parseInt(value, style))
-                style = 0;
+            else if (name == "s" && !parseInt(value, m_style))
+                m_style = 0;
         });
         if (r) {
             if (!parseRef(r, m_cellRow, m_col)) {
@@ -706,15 +468,13 @@ private:
             failure = QStringLiteral("too many columns");
             return;
         }
-        m_kind = t == "s"           ? CellKind::Shared
-                 : t == "str"       ? CellKind::Str
-                 : t == "inlineStr" ? CellKind::Inline
-                 : t == "b"         ? CellKind::Bool
-                 : t == "e"         ? CellKind::Error
-                 : t == "d"         ? CellKind::Str
-                                    : CellKind::Number;
-        m_style =
-            style > 0 && std::size_t(style) < m_styles.size() ? m_styles[std::size_t(style)] : -1;
+        m_kind = t == "s"           ? Kind::Shared
+                 : t == "str"       ? Kind::Str
+                 : t == "inlineStr" ? Kind::Inline
+                 : t == "b"         ? Kind::Bool
+                 : t == "e"         ? Kind::Error
+                 : t == "d"         ? Kind::Str
+                                    : Kind::Number;
         m_value.clear();
         m_formula.clear();
         m_hasFormula = false;
@@ -729,74 +489,75 @@ private:
             m_sharedIndex = a.toInt("si", -1);
         collect(m_formula);
     }
-    // The cached value is checked here, where the scanner knows the line.
-    void endCell() {
-        m_inCell = false;
-        if (!failure.isEmpty())
-            return;
-        CellRecord r;
-        r.row = m_cellRow;
-        r.col = m_col;
-        r.style = m_style;
-        r.kind = m_kind;
-        r.hasValue = true;
+    Value cachedValue() {
         switch (m_kind) {
-        case CellKind::Number:
-            r.hasValue = !m_value.empty();
-            if (r.hasValue && !parseDouble(m_value, r.number)) {
+        case Kind::Number: {
+            double d = 0;
+            if (m_value.empty())
+                return {};
+            if (!parseDouble(m_value, d))
                 failure = QStringLiteral("bad number \"%1\"").arg(QString::fromUtf8(m_value));
-                return;
-            }
-            break;
-        case CellKind::Shared: {
+            return Value::number(d);
+        }
+        case Kind::Shared: {
             int index = -1;
             if (!parseInt(m_value, index) || index < 0 || std::size_t(index) >= m_strings.size()) {
                 failure = QStringLiteral("bad shared string index \"%1\"")
                               .arg(QString::fromUtf8(m_value));
-                return;
+                return {};
             }
-            r.number = index;
-            break;
+            return Value::text(m_strings[std::size_t(index)]);
         }
-        case CellKind::Bool:
-            r.number = m_value == "1" || m_value == "true" ? 1 : 0;
-            break;
-        case CellKind::Str:
-        case CellKind::Inline:
-        case CellKind::Error:
-        case CellKind::RowHeight:
-            r.text = m_batch.keep(m_value);
-            r.textSize = std::uint32_t(m_value.size());
-            break;
+        case Kind::Str:
+        case Kind::Inline:
+            return Value::text(cellText(m_value));
+        case Kind::Bool:
+            return Value::boolean(m_value == "1" || m_value == "true");
+        case Kind::Error: {
+            const QString e = QString::fromUtf8(m_value);
+            if (const auto code = parseErrorText(e))
+                return Value::error(*code);
+            return Value::text(e);
         }
-        if (m_hasFormula) {
-            r.hasFormula = true;
-            r.sharedIndex = m_sharedIndex;
-            r.formula = m_batch.keep(m_formula);
-            r.formulaSize = std::uint32_t(m_formula.size());
         }
-        add(r);
+        return {};
     }
-    void add(const CellRecord& r) {
-        m_batch.records.push_back(r);
-        if (m_batch.records.size() < kBatch && m_batch.arena.size() < kBatchText)
+    void endCell() {
+        m_inCell = false;
+        if (!failure.isEmpty())
             return;
-        if (!m_thread)
-            m_thread = std::make_unique<StoreThread>(m_store);
-        if (!m_thread->push(m_batch))
-            failure = m_store.failure();
+        const Value v = cachedValue();
+        if (m_hasFormula) {
+            const QString f = QString::fromUtf8(m_formula);
+            const auto master =
+                m_sharedIndex >= 0 && f.isEmpty() ? m_masters.find(m_sharedIndex) : m_masters.end();
+            if (master != m_masters.end()) {
+                // Followers of a shared formula reuse the master's compiled form.
+                if (!m_sheet.setSharedFormula(m_cellRow, m_col, master->second.row,
+                                              master->second.col, v) &&
+                    !v.isEmpty())
+                    m_sheet.setValue(m_cellRow, m_col, v);
+            } else if (!f.isEmpty()) {
+                if (m_sharedIndex >= 0)
+                    m_masters[m_sharedIndex] = {m_cellRow, m_col};
+                putFormula(m_sheet, m_cellRow, m_col, f, v, failure);
+            } else if (!v.isEmpty()) {
+                m_sheet.setValue(m_cellRow, m_col, v);
+            }
+        } else if (!v.isEmpty()) {
+            m_sheet.setValue(m_cellRow, m_col, v);
+        }
+        if (m_style > 0 && std::size_t(m_style) < m_styles.size())
+            m_sheet.setStyleIndex(m_cellRow, m_col, m_styles[std::size_t(m_style)]);
     }
-
     Sheet& m_sheet;
     const std::vector<QString>& m_strings;
     const std::vector<int>& m_styles;
+    std::unordered_map<int, Master> m_masters;
     std::string m_value, m_formula;
-    CellKind m_kind = CellKind::Number;
-    int m_row = 0, m_col = 0, m_cellRow = 0, m_style = -1, m_sharedIndex = -1;
+    Kind m_kind = Kind::Number;
+    int m_row = 0, m_col = 0, m_cellRow = 0, m_style = 0, m_sharedIndex = -1;
     bool m_inCell = false, m_hasFormula = false;
-    CellBatch m_batch;
-    CellStore m_store;
-    std::unique_ptr<StoreThread> m_thread; // after m_store: stops before it goes
 };
 
 bool parsePart(ZipReader& zip, const QString& part, XmlHandler& handler, QString* error) {
@@ -921,10 +682,6 @@ bool readXlsx(const QByteArray& data, Workbook& book, QString* error) {
         SheetHandler handler(sheet, strings.strings, cellStyles);
         if (!parsePart(zip, part, handler, error))
             return false;
-        if (!handler.storeAll()) {
-            *error = QStringLiteral("%1 in %2").arg(handler.failure, part);
-            return false;
-        }
     }
     LayoutHandler layout(book);
     if (!parseOptionalPart(zip, QStringLiteral("tessary/layout.xml"), layout, error))

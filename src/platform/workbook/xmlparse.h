@@ -56,16 +56,15 @@ public:
     virtual void text(std::string_view chunk) = 0;
     // A non-empty text stops parsing with this reason (e.g. a bad cell reference).
     QString failure;
-    static QString tooLong() {
-        return QStringLiteral("text longer than %1 characters").arg(kMaxCellText);
-    }
 
 protected:
     // Appends to a text being collected; more than `limit` characters stop parsing, so that
     // a packed run of text cannot fill the memory. Every append to a buffer goes through
     // here: its count starts again when the buffer is empty.
     void appendText(std::string& into, std::string_view chunk, qsizetype limit = kMaxCellText);
-    void failTooLong() { failure = tooLong(); }
+    void failTooLong() {
+        failure = QStringLiteral("text longer than %1 characters").arg(kMaxCellText);
+    }
 
 private:
     const std::string* m_textOf = nullptr;
