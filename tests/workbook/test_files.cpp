@@ -143,9 +143,18 @@ void expectSameBooks(const Workbook& a, const Workbook& b) {
     }
 }
 
+// A file that cannot be read, and the start of the error reading it gives.
+struct BrokenFile {
+    const char* name;
+    QByteArray bytes;
+    const char* error;
+};
+
 class FilesTest : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
+    // Reading `c` fails with its error and leaves the workbook it was read into untouched.
+    void expectRefused(const BrokenFile& c);
     QTemporaryDir m_dir;
 };
 
@@ -615,13 +624,21 @@ QByteArray xlsxWithSheet(const std::string& sheet) {
     return out.finish();
 }
 
+void FilesTest::expectRefused(const BrokenFile& c) {
+    const QString file = path(QString::fromLatin1(c.name));
+    writeAll(file, c.bytes);
+    Workbook book;
+    book.sheet(1).setText(3, 3, QStringLiteral("keep me"));
+    const ReadResult r = readWorkbook(file, book);
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_TRUE(r.error.startsWith(QString::fromLatin1(c.error))) << r.error.toStdString();
+    EXPECT_EQ(book.sheetCount(), 1) << c.name;
+    EXPECT_EQ(book.sheet(1).value(3, 3).textValue(), QStringLiteral("keep me")) << c.name;
+}
+
 TEST_F(FilesTest, BrokenFilesGiveAnErrorAndLeaveTheWorkbookAlone) {
     const QByteArray good = validXlsx();
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        const char* error;
-    } cases[] = {
+    const BrokenFile cases[] = {
         {"empty.vts", QByteArray(), "empty.vts: the file is empty"},
         {"cut.vts", good.left(good.size() / 2), "cut.vts: damaged zip archive ("},
         {"picture.vts", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
@@ -673,24 +690,13 @@ TEST_F(FilesTest, BrokenFilesGiveAnErrorAndLeaveTheWorkbookAlone) {
         {"longtext.txt", QByteArray("a\t") + QByteArray(32768, 'x'),
          "longtext.txt: the text in B1 is longer than 32767 characters"},
     };
-    for (const auto& c : cases) {
-        const QString file = path(QString::fromLatin1(c.name));
-        writeAll(file, c.bytes);
-        Workbook book;
-        book.sheet(1).setText(3, 3, QStringLiteral("keep me"));
-        const ReadResult r = readWorkbook(file, book);
-        EXPECT_FALSE(r.ok) << c.name;
-        EXPECT_TRUE(r.error.startsWith(QString::fromLatin1(c.error))) << r.error.toStdString();
-        EXPECT_EQ(book.sheetCount(), 1);
-        EXPECT_EQ(book.sheet(1).value(3, 3).textValue(), QStringLiteral("keep me")) << c.name;
-    }
+    for (const BrokenFile& c : cases)
+        expectRefused(c);
     Workbook book;
     EXPECT_EQ(readWorkbook(path(QStringLiteral("missing.vts")), book).error.left(25),
               QStringLiteral("missing.vts: cannot open "));
 }
 
-// A save that fails half-way (here: the file size limit, as a full disc would) leaves the
-// old file as it was and no temporary file behind.
 // A fault thousands of rows into a sheet fails the whole file: none of the rows read
 // before it reach the workbook.
 TEST_F(FilesTest, FaultsDeepInALargeSheetGiveAnErrorAndLeaveTheWorkbookAlone) {
@@ -703,11 +709,7 @@ TEST_F(FilesTest, FaultsDeepInALargeSheetGiveAnErrorAndLeaveTheWorkbookAlone) {
         return xlsxWithSheet("<worksheet><sheetData>" + rows + "<row r=\"3001\">" + last +
                              "</row></sheetData></worksheet>");
     };
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        const char* error;
-    } cases[] = {
+    const BrokenFile cases[] = {
         {"deepif.xlsx", sheet("<c r=\"B3001\"><f>" + nestedIfs(65) + "</f><v>7</v></c>"),
          "deepif.xlsx: cannot read the formula in Sheet1!B3001 (More than 64 levels"},
         {"longtext.xlsx",
@@ -718,16 +720,8 @@ TEST_F(FilesTest, FaultsDeepInALargeSheetGiveAnErrorAndLeaveTheWorkbookAlone) {
          "badshared.xlsx: bad shared string index \"12\" at line 1"},
         {"badnum.xlsx", sheet("<c r=\"A3001\"><v>1e</v></c>"), "badnum.xlsx: bad number \"1e\""},
     };
-    for (const auto& c : cases) {
-        const QString file = path(QString::fromLatin1(c.name));
-        writeAll(file, c.bytes);
-        Workbook book;
-        book.sheet(1).setText(3, 3, QStringLiteral("keep me"));
-        const ReadResult r = readWorkbook(file, book);
-        EXPECT_FALSE(r.ok) << c.name;
-        EXPECT_TRUE(r.error.startsWith(QString::fromLatin1(c.error))) << r.error.toStdString();
-        EXPECT_EQ(book.sheet(1).value(3, 3).textValue(), QStringLiteral("keep me")) << c.name;
-    }
+    for (const BrokenFile& c : cases)
+        expectRefused(c);
     // Without the fault, every row arrives.
     writeAll(path(QStringLiteral("good.xlsx")), sheet("<c><v>5</v></c>"));
     Workbook book;
@@ -737,6 +731,8 @@ TEST_F(FilesTest, FaultsDeepInALargeSheetGiveAnErrorAndLeaveTheWorkbookAlone) {
     EXPECT_EQ(book.sheet(1).formula(3000, 2), QStringLiteral("=A3000*2"));
 }
 
+// A save that fails half-way (here: the file size limit, as a full disc would) leaves the
+// old file as it was and no temporary file behind.
 TEST_F(FilesTest, FailedSaveLeavesTheOldFile) {
     const QString file = path(QStringLiteral("results.vts"));
     Workbook small;
